@@ -1,0 +1,68 @@
+# The few kinds of target that the project has.
+
+# qv_sources(<variable> <pattern>...): the files that match, here and in the folders below.
+function(qv_sources variable)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${ARGN})
+    set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
+# qv_add_library(<name> SOURCES <pattern>... [USES <target>...] [NOT_FUZZED])
+# NOT_FUZZED is for code outside the product, whose coverage would only distract the fuzzer.
+function(qv_add_library name)
+    cmake_parse_arguments(ARG "NOT_FUZZED" "" "SOURCES;USES" ${ARGN})
+    qv_sources(sources ${ARG_SOURCES})
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC qv_headers ${ARG_USES} PRIVATE qv_warnings)
+    if(QV_CHECKS STREQUAL "sanitize" AND NOT ARG_NOT_FUZZED)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
+# qv_add_program(<name> SOURCES <pattern>... [USES <target>...])
+function(qv_add_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;USES" ${ARGN})
+    qv_sources(sources ${ARG_SOURCES})
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE qv_headers qv_warnings ${ARG_USES})
+endfunction()
+
+# qv_add_test(<name> LABEL <label> SOURCES <pattern>... [USES <target>...] [LOCK <resource>])
+# Each test case runs in a process of its own. Cases with the same LOCK never run side by side.
+function(qv_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL;LOCK" "SOURCES;USES" ${ARGN})
+    qv_add_program(${name} SOURCES ${ARG_SOURCES} USES ${ARG_USES} qv_test_support gtest_main)
+    # Test bodies are many and run once: they should compile fast rather than run fast.
+    target_compile_options(${name} PRIVATE -O0)
+    set(properties LABELS ${ARG_LABEL})
+    if(ARG_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         PROPERTIES ${properties})
+endfunction()
+
+# qv_add_fuzzer(<name> LABEL <label> USES <target>...)
+# Builds fuzz_<name> from <name>_fuzz.cpp; a test replays corpus/<name>.
+function(qv_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "LABEL" "USES" ${ARGN})
+    qv_add_program(fuzz_${name} SOURCES ${name}_fuzz.cpp USES ${ARG_USES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME fuzz_corpus.${name} COMMAND fuzz_${name} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS ${ARG_LABEL})
+endfunction()
+
+# qv_add_benchmark(<name> USES <target>...): builds bench_<name> from <name>_bench.cpp.
+function(qv_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+    qv_add_program(bench_${name} SOURCES ${name}_bench.cpp USES ${ARG_USES} qv_bench_figures)
+endfunction()
+
+# qv_add_folders(<folder>...): adds those of the folders that have a CMakeLists.txt.
+function(qv_add_folders)
+    foreach(folder IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+endfunction()
