@@ -28,6 +28,7 @@ endfunction()
 
 # qv_add_test(<name> LABEL <label> SOURCES <pattern>... [USES <target>...] [LOCK <resource>])
 # Each test case runs in a process of its own. Cases with the same LOCK never run side by side.
+# Suites named ...Sweep repeat a scenario over many inputs; they are left to the two Linux builds.
 function(qv_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;LOCK" "SOURCES;USES" ${ARGN})
     qv_add_program(${name} SOURCES ${ARG_SOURCES} USES ${ARG_USES} qv_test_support gtest_main)
@@ -37,7 +38,11 @@ function(qv_add_test name)
     if(ARG_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+    set(filter "*")
+    if(WIN32)
+        set(filter "-*Sweep.*")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER ${filter}
                          PROPERTIES ${properties})
 endfunction()
 

@@ -40,6 +40,23 @@ need_packages() {
     } >build/install.log 2>&1 || fail "could not install ${missing[*]}: see build/install.log"
 }
 
+# Some virtual machines cannot run 32-bit programs. There Wine runs under an emulator, with a 64-bit server.
+WINE_LOADER=/usr/lib/wine/wine
+EMULATED_LOADER=$PWD/build/emulated-wine
+
+runs_32_bit_programs() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
+
+make_emulated_loader() {
+    say "This kernel runs no 32-bit programs: Wine will run under qemu-i386, and more slowly"
+    need_packages qemu-user wine64
+    gcc -m32 -O2 -fPIC -shared -nostdlib -DWINE_LOADER="\"$WINE_LOADER\"" -DEMULATED_LOADER="\"$EMULATED_LOADER\"" \
+        scripts/emulated_wine.c -o "$EMULATED_LOADER.so"
+    printf '#!/bin/sh\nexec qemu-i386 -E LD_PRELOAD="$0.so" %s "$@"\n' "$WINE_LOADER" >"$EMULATED_LOADER"
+    chmod +x "$EMULATED_LOADER"
+}
+
+wine_command() { if [[ -x $EMULATED_LOADER ]]; then echo "$EMULATED_LOADER"; else echo wine; fi; }
+
 # Makes the project's own Wine prefix on first use.
 need_wine_prefix() {
     [[ -e $WINEPREFIX/ready ]] && return
@@ -47,11 +64,13 @@ need_wine_prefix() {
     (
         flock 9
         [[ -e $WINEPREFIX/ready ]] && exit
-        say "Making the Wine prefix in build/wine" >&2
-        wineboot --init >build/wineboot.log 2>&1 9>&- || fail "Wine could not start: see build/wineboot.log"
+        runs_32_bit_programs || make_emulated_loader
+        say "Making the Wine prefix in build/wine"
+        "$(wine_command)" wineboot --init >build/wineboot.log 2>&1 9>&- ||
+            fail "Wine could not start: see build/wineboot.log"
         wineserver --wait
         touch "$WINEPREFIX/ready"
-    ) 9>build/wine.lock
+    ) 9>build/wine.lock >&2
 }
 
 # Starts Wine's server and services unless they run. They stay for a minute after the last program, which saves
@@ -60,7 +79,7 @@ need_wine_server() {
     need_wine_prefix
     (
         flock 9
-        if wineserver --persistent=60 9>&-; then wine cmd /c exit 9>&-; fi
+        if wineserver --persistent=60 9>&-; then "$(wine_command)" cmd /c exit 9>&-; fi
     ) 9>build/wine.lock </dev/null >/dev/null 2>&1 || true
 }
 
