@@ -87,12 +87,12 @@ private:
     IUnknown* controlling_;
 };
 
-/// Takes over a reference that the caller owns.
+/// Takes over a reference that the caller owns. Not ComPtr::Attach: MinGW's adds a reference.
 template <typename T>
 ComPtr<T> adopt(T* object)
 {
     ComPtr<T> owner;
-    owner.Attach(object);
+    *owner.GetAddressOf() = object;
     return owner;
 }
 
