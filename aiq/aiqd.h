@@ -27,9 +27,9 @@ public:
     Bytes incoming(AiqdRecord record) const { return incoming_[static_cast<std::size_t>(record)]; }
     std::uint32_t startCount() const { return startCount_; }
 
-    /// Begins a new outgoing blob, with the count of starts in it.
-    void beginBlob();
-    /// Empty data adds nothing.
+    /// Begins a new outgoing blob, with the count of starts in it. False when there was no memory for one.
+    bool beginBlob();
+    /// A record that is empty or too large is left out: its algorithm then starts afresh.
     void add(AiqdRecord record, Bytes data);
     /// Valid until the next beginBlob.
     qv_data_ref finishBlob();

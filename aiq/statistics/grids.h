@@ -13,7 +13,7 @@ struct GridSize {
     int width = 0;
     int height = 0;
 
-    std::size_t cellCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    constexpr std::size_t cellCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
     bool operator==(const GridSize&) const = default;
 };
 
@@ -70,7 +70,7 @@ struct FocusGrid {
 
 /// The coarse grid of the scene analysis has one cell for 3 x 3, up to this size.
 inline constexpr GridSize kMaxReducedSize{24, 18};
-inline constexpr std::size_t kMaxReducedCells = std::size_t{24} * 18;
+inline constexpr std::size_t kMaxReducedCells = kMaxReducedSize.cellCount();
 
 GridSize reducedSizeOf(GridSize size);
 

@@ -47,6 +47,14 @@ private:
     int mean_ = 0;
 };
 
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+
+    constexpr std::uint8_t luma() const { return static_cast<std::uint8_t>(((r + g + b) * 85) >> 8); }
+};
+
 struct ChannelHistograms {
     Histogram red;
     Histogram green;
@@ -55,16 +63,11 @@ struct ChannelHistograms {
     Histogram combined; ///< red, green and blue together
     int meanLevel = 0;  ///< of the channels' means, green counting twice
 
+    void clear();
+    /// Counts one colour-corrected cell.
+    void count(Rgb color, std::uint32_t weight);
     /// Fills `combined` and `meanLevel` from the channels' bins, and summarises each histogram.
     void summarise(const PercentileList& list);
-};
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-
-    constexpr std::uint8_t luma() const { return static_cast<std::uint8_t>(((r + g + b) * 85) >> 8); }
 };
 
 /// The white balance and colour matrix that were in effect for a frame.

@@ -13,7 +13,9 @@ class MeteringWeights {
 public:
     explicit MeteringWeights(std::size_t maxCells);
 
-    /// Keeps a copy and tells whether it differs from the last one. An empty or oversize map is ignored.
+    /// False for a map that is empty or has no room here.
+    bool accepts(const qv_aiq_weight_map& map) const;
+    /// Keeps a copy of a map that it accepts, and tells whether that differs from the last one.
     bool update(const qv_aiq_weight_map& map);
 
     /// One weight for each cell of a grid of at most maxCells; all 1 until a map has been given.
