@@ -4,7 +4,6 @@
 
 #include <qv/mkn.h>
 
-
 namespace qv::aiq {
 namespace {
 

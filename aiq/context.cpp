@@ -42,8 +42,8 @@ using namespace qv::aiq;
 
 qv_aiq_context::qv_aiq_context(const qv_aiq_tuning_binary* tuning, const qv_data_ref* nvm,
                                const qv_data_ref* incomingAiqd, GridSize maxGrid, const qv_cmc_sections* cmc,
-                               qv_mkn_buffer* store) :
-    makernote(store, qv::tuning::aiqMakernoteKey()), aiqd(incomingAiqd)
+                               qv_mkn_buffer* store)
+    : makernote(store, qv::tuning::aiqMakernoteKey()), aiqd(incomingAiqd)
 {
     qv_log(QV_LOG_INFO, "QV AIQ VERSION %s", kVersion);
     const NvmContent module = loadNvm(nvm, makernote);

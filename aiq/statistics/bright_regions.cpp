@@ -57,8 +57,8 @@ int textureLimitFor(int sceneChange)
 /// earlier, the walk makes a detour to the left and resumes afterwards. Each detour starts on an unvisited cell.
 class RegionGrower {
 public:
-    RegionGrower(ReducedFrame& frame, const ReducedFrame& other, int textureLimit) :
-        frame_(frame), other_(other), size_(frame.size), textureLimit_(textureLimit)
+    RegionGrower(ReducedFrame& frame, const ReducedFrame& other, int textureLimit)
+        : frame_(frame), other_(other), size_(frame.size), textureLimit_(textureLimit)
     {
         int brightCells = 0;
         for (int x = 0; x < size_.width; ++x)
@@ -89,7 +89,10 @@ private:
     };
 
     std::size_t indexOf(Cell cell) const { return static_cast<std::size_t>(cell.y * size_.width + cell.x); }
-    bool contains(Cell cell) const { return cell.x >= 0 && cell.y >= 0 && cell.x < size_.width && cell.y < size_.height; }
+    bool contains(Cell cell) const
+    {
+        return cell.x >= 0 && cell.y >= 0 && cell.x < size_.width && cell.y < size_.height;
+    }
     int luma(Cell cell) const { return lumaOf(frame_.colors[indexOf(cell)]); }
     bool is(Cell cell, CellLabel label) const { return contains(cell) && frame_.labels[indexOf(cell)] == label; }
     bool isBrightOrAbsent(Cell cell) const { return !contains(cell) || is(cell, CellLabel::Bright); }
@@ -155,7 +158,10 @@ private:
     }
 
     static std::int64_t difference(std::uint32_t a, std::uint32_t b) { return std::abs(std::int64_t{a} - b); }
-    bool wasBright(std::size_t index) const { return other_.size == size_ && other_.labels[index] == CellLabel::Bright; }
+    bool wasBright(std::size_t index) const
+    {
+        return other_.size == size_ && other_.labels[index] == CellLabel::Bright;
+    }
 
     bool isSmooth(Cell cell, TextureLimits limits) const
     {
@@ -206,7 +212,7 @@ private:
     GridSize size_;
     int textureLimit_;
     bool topIsBright_ = false;
-    int lumaTolerance_ = kLumaToleranceWhenDim;       ///< a dim cell inherits it from the last one that was not
+    int lumaTolerance_ = kLumaToleranceWhenDim;         ///< a dim cell inherits it from the last one that was not
     std::array<Cell, kMaxReducedSize.width> pending_{}; ///< where detours left off: each further left than the last
     std::size_t pendingCount_ = 0;
 };

@@ -68,7 +68,8 @@ void ColorCalibration::loadLocus(const tuning::CalibrationSet& calibration)
             locus_.push_back({lineThrough(point.middle.first, point.middle.second), point.cct});
     } else if (calibration.cmc.chromaticity) {
         for (const auto& section : calibration.cmc.chromaticity->locus)
-            locus_.push_back({lineThrough(section.start, section.end), cctFromXy(section.light.x(), section.light.y())});
+            locus_.push_back(
+                {lineThrough(section.start, section.end), cctFromXy(section.light.x(), section.light.y())});
     }
     std::reverse(locus_.begin(), locus_.end());
 }
@@ -82,7 +83,8 @@ LightMatrices ColorCalibration::matricesForCct(std::uint32_t cct) const
     if (cct >= lights_.back().cct)
         return lights_.back().matrices;
 
-    const auto above = std::find_if(lights_.begin(), lights_.end(), [cct](const Light& light) { return cct < light.cct; });
+    const auto above =
+        std::find_if(lights_.begin(), lights_.end(), [cct](const Light& light) { return cct < light.cct; });
     const auto below = above - 1;
     const float share = static_cast<float>(above->cct - cct) / static_cast<float>(above->cct - below->cct);
     return {blend(above->matrices.statistics, below->matrices.statistics, share),

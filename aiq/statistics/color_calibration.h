@@ -16,7 +16,7 @@ inline constexpr Matrix3 kIdentityMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 struct LightMatrices {
     Matrix3 statistics = kIdentityMatrix; ///< corrects the colours of white-balanced statistics
-    Matrix3 inverse = kIdentityMatrix;    ///< of `statistics` at a calibrated light; interpolated by itself between them
+    Matrix3 inverse = kIdentityMatrix; ///< of `statistics` at a calibrated light; interpolated by itself between them
     Matrix3 correction = kIdentityMatrix; ///< corrects the colours of the picture
 };
 

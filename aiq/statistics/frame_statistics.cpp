@@ -80,9 +80,9 @@ float smoothBacklightFactor(TemporalFilter<std::int32_t>& filter, float factor)
 
 } // namespace
 
-FrameStatistics::FrameStatistics(StatisticsHandler& handler, GridSize maxGrid) :
-    handler_(handler), colorCells_(maxGrid.cellCount()), responseA_(maxGrid.cellCount()),
-    responseB_(maxGrid.cellCount()), lastColorSize_(maxGrid), luma_(maxGrid.cellCount())
+FrameStatistics::FrameStatistics(StatisticsHandler& handler, GridSize maxGrid)
+    : handler_(handler), colorCells_(maxGrid.cellCount()), responseA_(maxGrid.cellCount()),
+      responseB_(maxGrid.cellCount()), lastColorSize_(maxGrid), luma_(maxGrid.cellCount())
 {
 }
 
@@ -140,8 +140,12 @@ void FrameStatistics::takeFocusGrid(const qv_aiq_focus_grid& grid)
         given_.gridChanged = true;
     std::copy_n(grid.response_a, cells, responseA_.begin());
     std::copy_n(grid.response_b, cells, responseB_.begin());
-    given_.focusGrid = FocusGrid{grid.width, grid.height, grid.block_width, grid.block_height,
-                                 std::span(responseA_).first(cells), std::span(responseB_).first(cells)};
+    given_.focusGrid = FocusGrid{grid.width,
+                                 grid.height,
+                                 grid.block_width,
+                                 grid.block_height,
+                                 std::span(responseA_).first(cells),
+                                 std::span(responseB_).first(cells)};
 }
 
 void FrameStatistics::takeFaces(const qv_face_list& faces)
@@ -254,7 +258,8 @@ float FrameStatistics::centreRatio() const
         return 0;
     // From a quarter to three quarters, rounded outward, with the cell at the far bound included.
     const auto centreEnd = [](int cells) { return std::min((3 * cells + 3) / 4 + 1, cells); };
-    const int centre = sumOver(*luma, {luma->width / 4, luma->height / 4, centreEnd(luma->width), centreEnd(luma->height)});
+    const int centre =
+        sumOver(*luma, {luma->width / 4, luma->height / 4, centreEnd(luma->width), centreEnd(luma->height)});
     const int surround = sumOver(*luma, {0, 0, luma->width, luma->height}) - centre;
     return surround == 0 ? 0 : std::min(static_cast<float>(centre) / static_cast<float>(surround), kMaxCentreRatio);
 }

@@ -14,8 +14,8 @@ struct Tap {
     int index;
     std::uint32_t fraction; ///< toward the next sample, 0..kOne
 
-    explicit Tap(int position) :
-        index(position == 0 ? 0 : (position - 1) >> 8), fraction(static_cast<std::uint32_t>(position - (index << 8)))
+    explicit Tap(int position)
+        : index(position == 0 ? 0 : (position - 1) >> 8), fraction(static_cast<std::uint32_t>(position - (index << 8)))
     {
     }
 };

@@ -13,7 +13,10 @@ struct GridSize {
     int width = 0;
     int height = 0;
 
-    constexpr std::size_t cellCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    constexpr std::size_t cellCount() const
+    {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
     bool operator==(const GridSize&) const = default;
 };
 

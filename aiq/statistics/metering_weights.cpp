@@ -16,8 +16,8 @@ void resampleOrUniform(Grid<const std::uint8_t> from, Grid<std::uint8_t> to)
 
 } // namespace
 
-MeteringWeights::MeteringWeights(std::size_t maxCells) :
-    given_(std::max(maxCells, kAeMapSize.cellCount())), fitted_(maxCells)
+MeteringWeights::MeteringWeights(std::size_t maxCells)
+    : given_(std::max(maxCells, kAeMapSize.cellCount())), fitted_(maxCells)
 {
 }
 

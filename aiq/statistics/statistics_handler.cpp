@@ -40,11 +40,13 @@ void noteHistograms(const tuning::Makernote& makernote, const qv_aiq_histogram_s
     };
     QV_PIN_SIZE(Head, 68);
 
-    const Head head{{set.reserved[0], set.reserved[1], set.width, set.height, set.bin_count}, {}, std::to_array(set.totals)};
+    const Head head{
+        {set.reserved[0], set.reserved[1], set.width, set.height, set.bin_count}, {}, std::to_array(set.totals)};
     makernote.add(QV_MKN_FMT_U8, kNoteHistogramHead, head);
     for (qv_mkn_dnid channel = 0; channel < 4; ++channel)
         if (set.bins[channel])
-            makernote.replace(QV_MKN_FMT_U32, kNoteFirstHistogram + channel, std::span(set.bins[channel], set.bin_count));
+            makernote.replace(QV_MKN_FMT_U32, kNoteFirstHistogram + channel,
+                              std::span(set.bins[channel], set.bin_count));
 }
 
 void noteWeights(const tuning::Makernote& makernote, const qv_aiq_weight_map& map)
@@ -56,10 +58,10 @@ void noteWeights(const tuning::Makernote& makernote, const qv_aiq_weight_map& ma
 } // namespace
 
 StatisticsHandler::StatisticsHandler(const tuning::CalibrationSet& calibration, GridSize maxGrid,
-                                     tuning::Makernote makernote) :
-    calibration_(calibration), maxGrid_(checked(maxGrid)), makernote_(makernote), colors_(calibration),
-    weights_(maxGrid.cellCount()), sceneChange_(maxGrid.cellCount()), ambientFrame_(*this, maxGrid),
-    flashFrame_(*this, maxGrid)
+                                     tuning::Makernote makernote)
+    : calibration_(calibration), maxGrid_(checked(maxGrid)), makernote_(makernote), colors_(calibration),
+      weights_(maxGrid.cellCount()), sceneChange_(maxGrid.cellCount()), ambientFrame_(*this, maxGrid),
+      flashFrame_(*this, maxGrid)
 {
 }
 
