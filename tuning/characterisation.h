@@ -117,6 +117,9 @@ struct Optics {
     std::uint32_t lowestPosition = 0; ///< also the offset of the NVM's positions
     std::uint32_t settleTimeUs = 0;
     std::vector<std::uint16_t> fNumbersX100;
+
+    /// False for a record whose focus fields are blank: its anchors fix no line.
+    bool describesFocus() const { return farAnchorUm != nearAnchorUm; }
 };
 
 /// Record 15.

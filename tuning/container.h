@@ -58,6 +58,12 @@ struct Record {
     }
 };
 
+/// The size of an AIQB record whose fields take `size` bytes: its writer pads it to a multiple of 8.
+constexpr std::uint64_t paddedRecordSize(std::uint64_t size)
+{
+    return (size + 7) / 8 * 8;
+}
+
 /// Whether the tag is "AIQB", the size word is the blob's size and the checksum is right. Prints nothing.
 bool isSoundAiqb(Bytes blob);
 
