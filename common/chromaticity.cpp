@@ -63,8 +63,8 @@ Projection Segment::project(const Point& p) const
 
 std::optional<Point> Segment::intersection(const Segment& other) const
 {
-    const float y = (other.normalX_ * offset_ - other.offset_ * normalX_) /
-                    (other.normalY_ * normalX_ - other.normalX_ * normalY_);
+    const float y =
+        (other.normalX_ * offset_ - other.offset_ * normalX_) / (other.normalY_ * normalX_ - other.normalX_ * normalY_);
     const float x = -(y * normalY_ + offset_) / normalX_;
     if (!std::isfinite(x) || !std::isfinite(y))
         return std::nullopt;

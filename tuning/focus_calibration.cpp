@@ -155,7 +155,8 @@ FocusCalibration fromNvmAndOptics(const ModuleFocus& module, const Optics& optic
 
     const bool endFollowsPosture =
         optics.posture == LensPosture::Down || (optics.posture == LensPosture::Up && scale.infinity() > margin);
-    const Position computedEnd = scale.line.at(optics.endExtensionUm) + (endFollowsPosture ? postureShift(optics) : lift);
+    const Position computedEnd =
+        scale.line.at(optics.endExtensionUm) + (endFollowsPosture ? postureShift(optics) : lift);
     const Position end =
         module.endBelow(optics.highestPosition).value_or(std::min<Position>(computedEnd, optics.highestPosition));
     return scale.finish(start, end, isReversed(optics));

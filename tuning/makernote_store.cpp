@@ -55,7 +55,8 @@ public:
         const std::span<std::uint8_t> record = area().subspan(section.start + offset, static_cast<std::size_t>(size));
         if (!data.empty())
             std::memmove(record.data() + kItemHeadSize, data.data(), data.size());
-        writeAt(record, qv_mkn_item_head{static_cast<std::uint32_t>(size), format, tag, static_cast<std::uint16_t>(name)});
+        writeAt(record,
+                qv_mkn_item_head{static_cast<std::uint32_t>(size), format, tag, static_cast<std::uint16_t>(name)});
         scramble(record.subspan(kItemHeadSize), key);
         section.used = std::max(section.used, offset + record.size());
         return QV_OK;
@@ -66,7 +67,9 @@ public:
         if (!enabled)
             return;
         Section& section = sectionFor(name);
-        const auto isStale = [&](const Item& item) { return isNamed(item, format, name) && item.data.size() != dataSize; };
+        const auto isStale = [&](const Item& item) {
+            return isNamed(item, format, name) && item.data.size() != dataSize;
+        };
         while (const std::optional<Item> stale = findItem(recordsIn(section), isStale)) {
             const std::span<std::uint8_t> rest = area().subspan(section.start, section.used).subspan(stale->offset);
             std::fill(std::shift_left(rest.begin(), rest.end(), stale->head.size), rest.end(), 0);
@@ -125,7 +128,10 @@ private:
     }
 
     std::span<std::uint8_t> area() { return std::span(blob_).subspan(kBlobHeadSize); }
-    Bytes recordsIn(const Section& section) const { return Bytes(blob_).subspan(kBlobHeadSize + section.start, section.used); }
+    Bytes recordsIn(const Section& section) const
+    {
+        return Bytes(blob_).subspan(kBlobHeadSize + section.start, section.used);
+    }
     Section& sectionFor(qv_mkn_dnid name) { return (name & QV_MKN_SECOND_SECTION) != 0 ? second_ : first_; }
 
     void moveSecondSection(std::size_t start)

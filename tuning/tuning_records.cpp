@@ -91,7 +91,8 @@ std::optional<WhiteBalanceRecord> whiteBalance(const Record& record)
     result.brightnessRanges = reader.readVector<WhiteBalanceRecord::BrightnessRange>(rangeCount);
     bool hasLocusPoints = false;
     while (result.locusTables.size() < tableCount && reader.ok()) {
-        result.locusTables.push_back({.brightness = reader.u32(), .points = reader.readVector<LocusPoint>(reader.u16())});
+        result.locusTables.push_back(
+            {.brightness = reader.u32(), .points = reader.readVector<LocusPoint>(reader.u16())});
         // White balance reads every table to the length of the first.
         reader.require(result.locusTables.back().points.size() >= result.locusTables.front().points.size());
         hasLocusPoints = hasLocusPoints || !result.locusTables.back().points.empty();

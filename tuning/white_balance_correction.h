@@ -1,5 +1,6 @@
 // Fits the white-point references to one module. Its NVM says what it saw under a few factory lights; the ratio to
-// what the golden module saw under the same lights, interpolated over temperature, scales the locus and the flash points.
+// what the golden module saw under the same lights, interpolated over temperature, scales the locus and the flash
+// points.
 #pragma once
 
 #include "tuning/makernote.h"
