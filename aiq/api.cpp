@@ -1,4 +1,5 @@
 // The entry points that concern the handle as a whole. Those of each algorithm are in its own folder.
+#include "aiq/ae/auto_exposure.h"
 #include "aiq/context.h"
 #include "common/numeric.h"
 #include "common/status.h"
@@ -44,6 +45,10 @@ qv_status qv_aiq_get_aiqd_data(qv_aiq_context* aiq, qv_data_ref* aiqd)
         // Focus: its header, what it has learnt, its lens table.
 
         // Exposure: its header, then its data.
+        if (aiq->exposure) {
+            for (const auto record : {qv::aiq::AiqdRecord::AeHeader, qv::aiq::AiqdRecord::AeData})
+                aiq->aiqd.add(record, aiq->exposure->aiqdRecord(record));
+        }
 
         *aiqd = aiq->aiqd.finishBlob();
         qv_log(QV_LOG_INFO, "Out-aiqd data size: %d", static_cast<int>(aiqd->size));

@@ -1,5 +1,6 @@
 #include "aiq/context.h"
 
+#include "aiq/ae/auto_exposure.h"
 #include "common/status.h"
 
 #include <qv/log.h>
@@ -62,6 +63,7 @@ void qv_aiq_context::createAlgorithms()
     // White balance.
 
     // Exposure.
+    exposure = tryCreate<AutoExposure>(calibration, aiqd, *statistics, makernote);
 
     // Focus.
 

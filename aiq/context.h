@@ -13,6 +13,7 @@
 namespace qv::aiq {
 
 // The algorithms.
+class AutoExposure;
 
 } // namespace qv::aiq
 
@@ -30,6 +31,8 @@ struct qv_aiq_context {
     qv::tuning::CalibrationSet calibration;
     std::unique_ptr<qv::aiq::StatisticsHandler> statistics; ///< without it there are no algorithms either
     const qv::aiq::FrameStatistics* frame = nullptr;        ///< the last one; null before the first
+
+    std::unique_ptr<qv::aiq::AutoExposure> exposure;
 
 private:
     void createAlgorithms();

@@ -556,7 +556,10 @@ void qv_aiq_deinit(qv_aiq_context* aiq);
 /** Copies one frame's statistics for the runs that follow. A grid with more cells than the maximum is ignored. */
 qv_status qv_aiq_statistics_set(qv_aiq_context* aiq, const qv_aiq_frame_statistics* statistics);
 
-/** Decides the exposure of a coming frame. Run it once before the first statistics, for the first exposure. */
+/**
+ * Decides the exposure of a coming frame. Run it once before the first statistics, for the first exposure.
+ * QV_ERR_ARGUMENT for an EV or a manual gain that is not finite.
+ */
 qv_status qv_aiq_ae_run(qv_aiq_context* aiq, const qv_aiq_ae_settings* settings, qv_aiq_ae_output** output);
 
 /** Decides where the lens goes. QV_ERR_DATA before the first statistics; QV_ERR_ARGUMENT without a focus grid. */

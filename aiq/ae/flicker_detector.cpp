@@ -1,0 +1,188 @@
+#include "aiq/ae/flicker_detector.h"
+
+#include "aiq/ae/fixed_point.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace qv::aiq::ae {
+
+namespace {
+
+constexpr int kWarmUpFrames = 3;
+constexpr float kLowestMainsHz = 40;
+
+/// Bands with fewer rows than this to a half-period are sampled poorly, and are judged more leniently.
+constexpr float kWellSampledRows = 6;
+constexpr float kSpacingHeadroom = 1.25f;
+
+/// Of the change of a row, in 1/1024. Far beyond any band; it keeps the tracker's sums from overflowing.
+constexpr std::int64_t kMaxRowChange = 1 << 26;
+
+constexpr int kFrequencyToleranceHz = 3;
+constexpr int kMaxFrequencyScatterHz = 10;
+
+/// The mean of the `length` values that end at `last`. It rounds down for a power of two, else toward zero.
+std::int32_t trailingMean(std::span<const std::int32_t> values, int last, int length)
+{
+    const auto window = values.subspan(last - length + 1, length);
+    const std::int32_t sum = std::accumulate(window.begin(), window.end(), 0);
+    const auto divisor = static_cast<unsigned>(length);
+    return std::has_single_bit(divisor) ? sum >> std::countr_zero(divisor) : sum / length;
+}
+
+void addIfSeen(HalfPeriods& running, const HalfPeriods& more)
+{
+    if (more.sum > 0)
+        running = {running.sum + more.sum, running.count + more.count};
+}
+
+bool slopeAgrees(const HalfPeriods& slope, const HalfPeriods& before, const HalfPeriods& after)
+{
+    return slope.count == 0 || before.count == 0 || std::abs(slope.mean() - before.mean()) <= 0.09f * after.mean();
+}
+
+} // namespace
+
+FlickerDetector::FlickerDetector(GridSize maxGrid)
+    : rowSums_(std::min<std::size_t>(maxGrid.cellCount(), std::numeric_limits<std::uint16_t>::max())),
+      previousRowSums_(rowSums_.size()), profile_(rowSums_.size())
+{
+}
+
+std::uint32_t FlickerDetector::decide(const LumaMap& luma, std::int32_t readoutUs)
+{
+    // The light peaks twice in a mains cycle, so a half-period of the bands is a quarter of the cycle.
+    const float rowsPerQuarterSecond = static_cast<float>(luma.height) * 1e6f / (4 * static_cast<float>(readoutUs));
+    const float longestHalfPeriod = rowsPerQuarterSecond / kLowestMainsHz;
+
+    sumRows(luma);
+    Estimate& estimate = estimates_[++frames_ % kSpacingFrames];
+    estimate = {};
+    if (framesOfThisSize_ > kWarmUpFrames) {
+        estimate = driftingBands(longestHalfPeriod);
+        if (decision_ == QV_AIQ_FLICKER_AUTO && estimate.halfPeriod == 0)
+            estimate = standingBands(longestHalfPeriod);
+    }
+    const float halfPeriod = steadyHalfPeriod();
+    decision_ = classify(halfPeriod > 0 ? rounded(rowsPerQuarterSecond / halfPeriod) : 0);
+    return decision_;
+}
+
+void FlickerDetector::sumRows(const LumaMap& luma)
+{
+    if (luma.size() != size_) {
+        size_ = luma.size();
+        framesOfThisSize_ = 0;
+        estimates_ = {};
+    }
+    framesOfThisSize_ = std::min(framesOfThisSize_, kWarmUpFrames) + 1;
+
+    rowSums_.swap(previousRowSums_);
+    for (int y = 0; y < luma.height; ++y) {
+        const auto row = luma.row(y);
+        rowSums_[y] = std::accumulate(row.begin(), row.end(), 0);
+    }
+}
+
+FlickerDetector::Estimate FlickerDetector::driftingBands(float longestHalfPeriod)
+{
+    const float scale = kSpacingHeadroom * longestHalfPeriod;
+    const float sampling = scale / kWellSampledRows;
+    const int smoothing = sampling < 1 ? 1 : std::min(truncated(scale / 3), 3) + 1;
+    const int length = std::max(size_.height - smoothing - 1, 0);
+
+    for (int y = 0; y < size_.height; ++y) {
+        const std::int64_t change = std::int64_t{rowSums_[y] - previousRowSums_[y]} * 1024;
+        profile_[y] = rowSums_[y] == 0 ? 0 : static_cast<std::int32_t>(std::max(change / rowSums_[y], -kMaxRowChange));
+    }
+    // In place: each mean lands ahead of the window that it was taken from.
+    for (int y = 0; y < length; ++y)
+        profile_[y] = trailingMean(profile_, y + smoothing, smoothing);
+
+    const auto halfLength = static_cast<float>(length / 2);
+    const BandCriteria criteria{.amplitude = sampling > 1 ? 5 : std::max(3, truncated(5 * sampling)),
+                                .tolerance = sampling > 1 ? 0.15f : std::min(0.15f / sampling, 0.21f),
+                                .evenness = 4,
+                                .ignoreRipple = false,
+                                .onePeriodAtMost = halfLength < longestHalfPeriod};
+    float coverage = 0.32f;
+    if (sampling < 1)
+        coverage = std::max(coverage * sampling, 0.304f);
+    else if (halfLength > scale)
+        coverage *= halfLength / scale;
+
+    const BandSpacing spacing = measureBandSpacing(std::span(profile_).first(length), criteria);
+    return {spacing, spacing.halfPeriodCovering(static_cast<float>(length) * coverage)};
+}
+
+FlickerDetector::Estimate FlickerDetector::standingBands(float longestHalfPeriod)
+{
+    const float sampling = kSpacingHeadroom * longestHalfPeriod / kWellSampledRows;
+    const int window = sampling < 1 ? 3 : 5;
+    const int length = std::max(size_.height - window - 1, 0);
+    for (int y = 0; y < length; ++y)
+        profile_[y] = rowSums_[y + window - window / 2] - trailingMean(rowSums_, y + window, window);
+
+    const BandCriteria criteria{.amplitude = 20,
+                                .tolerance = 0.12f,
+                                .evenness = 5,
+                                .ignoreRipple = true,
+                                .onePeriodAtMost = static_cast<float>(length / 2) < longestHalfPeriod};
+    const float coverage = sampling > 1 ? 0.35f : std::max(0.35f * sampling, 0.28f);
+
+    const BandSpacing spacing = measureBandSpacing(std::span(profile_).first(length), criteria);
+    return {spacing, spacing.halfPeriodCovering(static_cast<float>(length) * coverage)};
+}
+
+/// The half-period that the last frames agree on, else 0. It takes three frames to become steady, and one to stay so.
+float FlickerDetector::steadyHalfPeriod()
+{
+    BandSpacing running;
+    std::size_t agreeing = 0;
+    for (const auto& [spacing, halfPeriod] : estimates_) {
+        if (spacing.rising.sum <= 0 && spacing.falling.sum <= 0)
+            continue;
+        const BandSpacing before = running;
+        addIfSeen(running.rising, spacing.rising);
+        addIfSeen(running.falling, spacing.falling);
+
+        const float deviation = before.halfPeriod() > 0 ? std::abs(halfPeriod - before.halfPeriod()) : 0;
+        const float tolerance = running.hasBothSlopes() && !spacing.hasBothSlopes() ? 0.25f : 0.1f;
+        if (deviation >= tolerance * running.halfPeriod() ||
+            !slopeAgrees(spacing.rising, before.rising, running.rising) ||
+            !slopeAgrees(spacing.falling, before.falling, running.falling)) {
+            agreeing = 0;
+            break;
+        }
+        ++agreeing;
+    }
+
+    if (agreeing == 0)
+        steady_ = false;
+    else if (agreeing == kSpacingFrames && running.hasBothSlopes())
+        steady_ = true;
+    return steady_ ? running.halfPeriod() : 0;
+}
+
+std::uint32_t FlickerDetector::classify(std::int32_t frequencyHz)
+{
+    frequenciesHz_[frames_ % kFrequencyFrames] = frequencyHz;
+    auto sorted = frequenciesHz_;
+    std::ranges::sort(sorted);
+    const std::int64_t median = sorted[kFrequencyFrames / 2];
+
+    std::int64_t scatter = 0;
+    for (const std::int32_t sample : sorted)
+        scatter += std::abs(sample - median);
+    if (scatter / std::ssize(sorted) >= kMaxFrequencyScatterHz)
+        return QV_AIQ_FLICKER_AUTO;
+    if (std::abs(median - 50) < kFrequencyToleranceHz)
+        return QV_AIQ_FLICKER_50HZ;
+    return std::abs(median - 60) < kFrequencyToleranceHz ? QV_AIQ_FLICKER_60HZ : QV_AIQ_FLICKER_AUTO;
+}
+
+} // namespace qv::aiq::ae
