@@ -1,7 +1,7 @@
 #include "aiq/statistics/frame_statistics.h"
 
-#include "aiq/coordinates.h"
 #include "aiq/statistics/statistics_handler.h"
+#include "common/coordinates.h"
 #include "common/numeric.h"
 
 #include <algorithm>
@@ -57,11 +57,11 @@ int sumOver(const LumaMap& luma, const qv_aiq_rect& cells)
 qv_aiq_rect cellsUnder(const qv_aiq_rect& rect, GridSize grid)
 {
     const auto toCell = [&](std::int32_t x, std::int32_t y) {
-        const qv_aiq_point cell = convertPoint(kLibrarySpace, spaceOf(grid.width, grid.height), {x, y});
-        return qv_aiq_point{std::clamp(cell.x, 0, grid.width), std::clamp(cell.y, 0, grid.height)};
+        const Coordinate cell = convertPoint(kAiqCoordFrame, pixelCoordFrame(grid.width, grid.height), {x, y});
+        return Coordinate{std::clamp(cell.x, 0, grid.width), std::clamp(cell.y, 0, grid.height)};
     };
-    const qv_aiq_point first = toCell(rect.left, rect.top);
-    const qv_aiq_point last = toCell(rect.right, rect.bottom);
+    const Coordinate first = toCell(rect.left, rect.top);
+    const Coordinate last = toCell(rect.right, rect.bottom);
     return {first.x, first.y, last.x, last.y};
 }
 

@@ -1,4 +1,4 @@
-#include "aiq/coordinates.h"
+#include "common/coordinates.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(Coordinates, FacesMapIntoTheLibrarySpaceAndKeepTheirOtherFields)
     face.score = 90;
     qv_face_list faces{1, &face};
 
-    convertFaces(faces, spaceOf(640, 480), kLibrarySpace);
+    convertFaces(faces, pixelCoordFrame(640, 480), kAiqCoordFrame);
 
     for (const int corner : {face.right, face.bottom})
         EXPECT_EQ(corner, 8192);
@@ -30,7 +30,7 @@ TEST(Coordinates, FacesMapIntoTheLibrarySpaceAndKeepTheirOtherFields)
 
 TEST(Coordinates, AnEmptySourceAndHugePositionsAreDefined)
 {
-    const qv_aiq_point point = convertPoint(spaceOf(0, 2), {5, 7, 8192, 8192}, {3, INT_MAX});
+    const Coordinate point = convertPoint(pixelCoordFrame(0, 2), {5, 7, 8192, 8192}, {3, INT_MAX});
     EXPECT_EQ(point.x, 7);
     EXPECT_EQ(point.y, INT_MAX);
 }

@@ -238,7 +238,9 @@ TEST(Statistics, TheBrightRegionIsTheSkyAndNotAWindowBelowIt)
         StatisticsHandler handler(kUncalibrated, kMaxGrid);
         return *handler.set(input.frame).brightRegions();
     };
-    Input input(72, 54, 20);
+    constexpr int kRough = 50'000;
+    Input input(72, 54);
+    input.fill({0, 0, 72, 54}, 20, kRough);
     input.fill({0, 0, 72, 21}, 220);
     input.fill({30, 45, 42, 51}, 220);
     BrightRegions regions = analyse(input);
@@ -248,13 +250,13 @@ TEST(Statistics, TheBrightRegionIsTheSkyAndNotAWindowBelowIt)
     EXPECT_NEAR(regions.backlightFactor, 0.933, 0.001);
 
     // The sky goes on under a branch that hangs in from the left, and each of its cells counts once.
-    input.fill({0, 3, 36, 9}, 20);
-    input.fill({0, 9, 24, 12}, 20);
-    input.fill({0, 12, 12, 21}, 20);
+    input.fill({0, 3, 36, 9}, 20, kRough);
+    input.fill({0, 9, 24, 12}, 20, kRough);
+    input.fill({0, 12, 12, 21}, 20, kRough);
     EXPECT_EQ(analyse(input).bright.percent, (7 * 24 - 2 * 12 - 8 - 3 * 4) * 100 / 432);
 
     // A dull sky is told from foliage of the same level by its smoothness.
-    input.fill({0, 0, 72, 54}, 70, 50'000);
+    input.fill({0, 0, 72, 54}, 70, kRough);
     input.fill({0, 0, 72, 28}, 70, 100);
     EXPECT_EQ(analyse(input).bright.percent, 50);
 
