@@ -1,6 +1,6 @@
 #include "aiq/ae/metering_pattern.h"
 
-#include "aiq/coordinates.h"
+#include "common/coordinates.h"
 
 #include <algorithm>
 #include <string_view>
@@ -111,7 +111,8 @@ constexpr Weights kSpotWeights = drawn(kSpotPattern);
 
 qv_aiq_point cellAt(qv_aiq_point position)
 {
-    return convertPoint(kLibrarySpace, spaceOf(kWidth, kHeight), position);
+    const Coordinate cell = convertPoint(kAiqCoordFrame, pixelCoordFrame(kWidth, kHeight), {position.x, position.y});
+    return {cell.x, cell.y};
 }
 
 /// Every cell of the window counts, and no other.
