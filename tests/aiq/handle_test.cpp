@@ -18,7 +18,8 @@ TEST(Handle, SurvivesMissingArgumentsAndAnImpossibleGrid)
     EXPECT_EQ(qv_aiq_statistics_set(nullptr, &empty), QV_ERR_ARGUMENT);
     EXPECT_EQ(qv_aiq_get_aiqd_data(nullptr, &blob), QV_ERR_ARGUMENT);
 
-    for (const auto& [side, status] : {std::pair(0U, QV_OK), std::pair(150U, QV_OK), std::pair(~0U, QV_ERR_NOT_READY)}) {
+    for (const auto& [side, status] :
+         {std::pair(0U, QV_OK), std::pair(150U, QV_OK), std::pair(~0U, QV_ERR_NOT_READY)}) {
         qv_aiq_context* handle = qv_aiq_init(nullptr, nullptr, nullptr, side, side, nullptr, nullptr);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(qv_aiq_statistics_set(handle, nullptr), QV_ERR_ARGUMENT);
