@@ -1,10 +1,12 @@
 #include "sim/tuning/sample_tuning.h"
 
+#include "sim/tuning/characterisation_records.h"
+
 namespace sim {
 
 Tuning sampleTuning()
 {
-    Tuning tuning;
+    Tuning tuning{characterisationRecords()};
 
     // The algorithms' own records, each from a file of its own.
     return tuning;
