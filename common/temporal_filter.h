@@ -54,6 +54,12 @@ public:
     /// The samples that the present output is made of.
     std::uint32_t count() const { return count_; }
 
+    /// What the ring holds for a channel: `age` 0 is the newest sample. Ages beyond the window wrap round.
+    T recent(std::uint32_t channel, std::uint32_t age) const
+    {
+        return channels_.at(channel).ring[(nextSlot_ + window_ - 1 - age % window_) % window_];
+    }
+
 private:
     using Sum = std::conditional_t<std::is_integral_v<T>, std::int64_t, T>;
 
