@@ -19,9 +19,8 @@ constexpr float kOneQ16 = 65536;
 /// From the ISP's (a, b, c) to red, green and blue.
 constexpr Matrix kIspBasis{1, -1, 1, 1, 1, 0, 1, -1, -1};
 
-constexpr Matrix kYcbcr{9797 / 32768.0f,  19234 / 32768.0f,  3735 / 32768.0f,
-                        -5538 / 32768.0f, -10846 / 32768.0f, 16384 / 32768.0f,
-                        16384 / 32768.0f, -13730 / 32768.0f, -2655 / 32768.0f};
+constexpr Matrix kYcbcr{9797 / 32768.0f,  19234 / 32768.0f, 3735 / 32768.0f,   -5538 / 32768.0f, -10846 / 32768.0f,
+                        16384 / 32768.0f, 16384 / 32768.0f, -13730 / 32768.0f, -2655 / 32768.0f};
 
 constexpr Matrix kMonoCorrection{1, 0, 0, 1, 0, 0, 1, 0, 0};
 constexpr Matrix kSepiaCorrection{0.7066173553466797f,  0.08812234550714493f,  0.3368643820285797f,

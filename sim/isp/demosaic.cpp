@@ -55,7 +55,9 @@ std::vector<Rgb> demosaic(const std::vector<float>& mosaic, int width, int heigh
     const Plane difference{differences, width, height};
     for (int y = 0, i = 0; y < height; ++y)
         for (int x = 0; x < width; ++x, ++i) {
-            const auto pair = [&](int dx, int dy) { return (difference(x - dx, y - dy) + difference(x + dx, y + dy)) / 2; };
+            const auto pair = [&](int dx, int dy) {
+                return (difference(x - dx, y - dy) + difference(x + dx, y + dy)) / 2;
+            };
             const float ofThisRow = isGreen(x, y) ? pair(1, 0) : differences[i];
             const float ofOtherRows = isGreen(x, y) ? pair(0, 1) : (pair(1, 1) + pair(1, -1)) / 2;
             const bool redRow = y % 2 == 0;

@@ -101,7 +101,8 @@ bool Isp::uploadParameters(Bytes record)
     };
 
     if (changed(kBlackLevelSlot))
-        raw_.black = item<std::uint32_t>(block, 0) ? quadAfterFirstWord(block, 1 / (64.0f * module::kWhiteLevel)) : Quad{};
+        raw_.black =
+            item<std::uint32_t>(block, 0) ? quadAfterFirstWord(block, 1 / (64.0f * module::kWhiteLevel)) : Quad{};
     if (changed(kWhiteBalanceSlot))
         whiteBalance_ = quadAfterFirstWord(block, powerOfTwo(item<std::uint32_t>(block, 0)) / 65536);
     if (changed(kColourCorrectionSlot)) {

@@ -1,6 +1,7 @@
 #include "sim/tuning/sample_tuning.h"
 
 #include "sim/tuning/characterisation_records.h"
+#include "sim/tuning/isp_records.h"
 
 namespace sim {
 
@@ -9,6 +10,7 @@ Tuning sampleTuning()
     Tuning tuning{characterisationRecords()};
 
     // The algorithms' own records, each from a file of its own.
+    addIspRecords(tuning);
     return tuning;
 }
 
