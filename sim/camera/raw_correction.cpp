@@ -34,7 +34,7 @@ RawCorrection RawCorrection::fromShadingTables(const std::uint16_t* planes, int 
                        [&](int channel, int x, int y) { return planes[(channel * height + y) * width + x] / 4096.0; });
 }
 
-Quad RawCorrection::gainAt(double x, double y) const
+float RawCorrection::gainAt(int channel, double x, double y) const
 {
     const double column = std::clamp(x, 0.0, 1.0) * (width - 1);
     const double row = std::clamp(y, 0.0, 1.0) * (height - 1);
@@ -44,15 +44,10 @@ Quad RawCorrection::gainAt(double x, double y) const
     const int bottom = std::min(top + 1, height - 1);
     const auto across = static_cast<float>(column - left);
     const auto down = static_cast<float>(row - top);
-
-    Quad gain{};
-    for (int channel = 0; channel < module::kChannelCount; ++channel) {
-        const auto along = [&](int line) {
-            return gains[line * width + left][channel] * (1 - across) + gains[line * width + right][channel] * across;
-        };
-        gain[channel] = along(top) * (1 - down) + along(bottom) * down;
-    }
-    return gain;
+    const auto along = [&](int line) {
+        return gains[line * width + left][channel] * (1 - across) + gains[line * width + right][channel] * across;
+    };
+    return along(top) * (1 - down) + along(bottom) * down;
 }
 
 } // namespace sim

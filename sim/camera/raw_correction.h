@@ -31,7 +31,7 @@ struct RawCorrection {
     static RawCorrection fromShadingTables(const std::uint16_t* planes, int width, int height);
 
     /// x and y go from 0 to 1 across the frame.
-    Quad gainAt(double x, double y) const;
+    float gainAt(int channel, double x, double y) const;
 
     bool operator==(const RawCorrection&) const = default;
 };

@@ -149,7 +149,9 @@ void StatisticsEngine::updateCells(const Scene& scene, const Frame& frame, const
         Cell* cell = cells_.data();
         for (int row = 0; row < statistics_.height; ++row)
             for (int column = 0; column < statistics_.width; ++column, ++cell)
-                cell->gain = correction.gainAt(centre(column, statistics_.width), centre(row, statistics_.height));
+                for (int channel = 0; channel < module::kChannelCount; ++channel)
+                    cell->gain[channel] =
+                        correction.gainAt(channel, centre(column, statistics_.width), centre(row, statistics_.height));
         correction_ = correction;
     }
 }

@@ -153,14 +153,12 @@ bool Isp::uploadShading(Bytes record)
 std::vector<Rgb> Isp::developLinear(const Bayer& bayer) const
 {
     std::vector<float> mosaic(bayer.pixels.size());
-    for (int top = 0; top < bayer.height; top += 2)
-        for (int left = 0; left < bayer.width; left += 2) {
-            const Quad shading = raw_.gainAt((left + 1.0) / bayer.width, (top + 1.0) / bayer.height);
-            for (int channel = 0; channel < module::kChannelCount; ++channel) {
-                const int pixel = (top + channel / 2) * bayer.width + left + channel % 2;
-                const float level = bayer.pixels[pixel] * (1.0f / module::kWhiteLevel) - raw_.black[channel];
-                mosaic[pixel] = std::min(level * shading[channel] * whiteBalance_[channel], 1.0f);
-            }
+    for (int y = 0, pixel = 0; y < bayer.height; ++y)
+        for (int x = 0; x < bayer.width; ++x, ++pixel) {
+            const int channel = Bayer::channelAt(x, y);
+            const float level = bayer.pixels[pixel] * (1.0f / module::kWhiteLevel) - raw_.black[channel];
+            const float shading = raw_.gainAt(channel, (x + 0.5) / bayer.width, (y + 0.5) / bayer.height);
+            mosaic[pixel] = std::min(level * shading * whiteBalance_[channel], 1.0f);
         }
 
     std::vector<Rgb> colours = demosaic(mosaic, bayer.width, bayer.height);

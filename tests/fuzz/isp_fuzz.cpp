@@ -35,10 +35,8 @@ std::vector<T> values(ByteReader& input, std::size_t count)
 
 void convertStatistics(qv_isp_2_2_context* context, ByteReader& input)
 {
-    qv_isp_2_2_raw_statistics raw{.width = input.u8() % 20u,
-                                  .height = input.u8() % 20u,
-                                  .block_shift = input.u32(),
-                                  .sum_depth = input.u32()};
+    qv_isp_2_2_raw_statistics raw{
+        .width = input.u8() % 20u, .height = input.u8() % 20u, .block_shift = input.u32(), .sum_depth = input.u32()};
     const auto words = values<std::uint32_t>(input, raw.width * raw.height * 8);
     raw.cells = words.data();
     qv_aiq_color_grid* colour = nullptr;
@@ -72,7 +70,8 @@ void runFrame(qv_isp_2_2_context* context, ByteReader& input)
     auto gain = values<std::uint16_t>(input, input.u16() % 2048);
     const qv_aiq_gbce_output gbce{static_cast<std::uint32_t>(tone.size()), maybe(tone.data()),
                                   static_cast<std::uint32_t>(gain.size()), maybe(gain.data())};
-    qv_aiq_shading_head head{{}, 1, static_cast<std::uint16_t>(input.u8() % 64), static_cast<std::uint16_t>(input.u8() % 64)};
+    qv_aiq_shading_head head{
+        {}, 1, static_cast<std::uint16_t>(input.u8() % 64), static_cast<std::uint16_t>(input.u8() % 64)};
     auto tables = values<std::uint16_t>(input, 4u * head.width * head.height);
     qv_aiq_shading shading{maybe(&head), nullptr, maybe(tables.data())};
     auto matrix = input.read<std::array<float, 9>>();

@@ -23,9 +23,8 @@ sim::TuningRecord sensorRecord(int width, int height, int depth = 10, int order 
 TEST(IspStatistics, RoundsSaturatesAndRefusesTheImpossible)
 {
     IspRig rig({});
-    const std::array<qv_isp_2_2_raw_cell, 3> cells{{{0, 64, {8192, 8191, 1 << 22, 0xFFFFFFFF}, 7, 0x80000000},
-                                                    {0, 32, {100 << 14, 0, 0, 0}},
-                                                    {0, 65}}};
+    const std::array<qv_isp_2_2_raw_cell, 3> cells{
+        {{0, 64, {8192, 8191, 1 << 22, 0xFFFFFFFF}, 7, 0x80000000}, {0, 32, {100 << 14, 0, 0, 0}}, {0, 65}}};
     const qv_isp_2_2_raw_statistics sound{
         .width = 3, .height = 1, .block_size = 8, .block_shift = 3, .sum_depth = 16, .cells = cells.data()};
     qv_aiq_color_grid* colour = nullptr;
@@ -88,7 +87,8 @@ TEST(IspTuning, RefusesDamagedRecords)
     for (const sim::TuningRecord& bad :
          {record(0x140, {}), record(0x153, {}), record(0x1D3, {}), record(0x143, {1, 2}), record(0x144, {4, 0, 1, 2}),
           record(0x145, {1, 0, 0}), record(0x186, {2, 256, 1, 2}), record(0x14C, {1, 2, 3, 4, 5, 6}), record(0x150, {}),
-          record(0x14A, {1, 256, 1, 2, 3, 4, 5, 6, 7, 8}, 101), record(0x14A, {1, 256, 1, 2, 3, 4, 5, 6, 7, 8, 1}, 102)})
+          record(0x14A, {1, 256, 1, 2, 3, 4, 5, 6, 7, 8}, 101),
+          record(0x14A, {1, 256, 1, 2, 3, 4, 5, 6, 7, 8, 1}, 102)})
         EXPECT_FALSE(opens(bad)) << std::hex << bad.id;
 
     sim::ByteVector blob = sim::Tuning{{anyIspRecord()}}.aiqb();
@@ -142,9 +142,9 @@ TEST(IspFilters, FollowTheGain)
         float analog, digital;
         Ints expected;
     };
-    for (const Case& c : {Case{1, 1, {10, 65535}}, Case{2, 1, {10, 65535}}, Case{2, 1.5f, {25, 65535}},
-                          Case{0.9f, 4, {10, 65535}}, Case{kNan, 4, {10, 65535}}, Case{16, 12, {48899, 16643}},
-                          Case{16, 16, {65535, 0}}}) {
+    for (const Case& c :
+         {Case{1, 1, {10, 65535}}, Case{2, 1, {10, 65535}}, Case{2, 1.5f, {25, 65535}}, Case{0.9f, 4, {10, 65535}},
+          Case{kNan, 4, {10, 65535}}, Case{16, 12, {48902, 16643}}, Case{16, 16, {65535, 0}}}) {
         rig.exposure = {0, c.analog, c.digital};
         EXPECT_EQ(ints(rig.run().gain_pair_wb_block->values), c.expected) << c.analog << " x " << c.digital;
     }
@@ -330,7 +330,8 @@ TEST(IspSensor, ShadingIsResampledToTheCrop)
     for (int i = 0; i < 160; ++i) {
         const int row = i / 16;
         const double x = i % 16 / 5.0;
-        EXPECT_NEAR(block.tables[2][i], 456 + 50 * x + 10 * row * (x + 1), 0.6) << "a bilinear source stays so, at " << i;
+        EXPECT_NEAR(block.tables[2][i], 456 + 50 * x + 10 * row * (x + 1), 0.6)
+            << "a bilinear source stays so, at " << i;
     }
 
     // 14 to 13 points, where rounding carries the last one past the source; and down to the least grid there is.

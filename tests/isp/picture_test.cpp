@@ -124,7 +124,7 @@ TEST_F(IspPicture, ATintedVignettedChartComesOutTrue)
         EXPECT_NEAR(picture.at(x, y, 1), 255 * sim::srgbEncode(truth.g), 2.5);
     }
 
-    camera.setScene(sim::Scene({{0.6f, 0.6f, 0.6f}}));
+    camera.setScene(sim::Scene(sim::Surface{.colour = {0.6f, 0.6f, 0.6f}}));
     const std::vector<sim::Rgb> field = isp.developLinear(camera.picture(kWidth, kHeight));
     sim::Rgb sum;
     float worst = 0;
