@@ -1,0 +1,186 @@
+// What auto exposure detects: mains flicker, and a dark subject.
+#include "tests/aiq/ae_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::test {
+namespace {
+
+namespace offset = sim::exposure_offset;
+
+// ---- Flicker
+
+class FlickerRig : public AeRig {
+public:
+    FlickerRig(double mainsHz, int framesPerSecond, sim::Scene scene = sim::Scene(), RigSetup setup = {})
+        : AeRig(std::move(scene), std::move(setup)), bounds_{-1, -1, 1000000 / framesPerSecond, 1000000 / framesPerSecond}
+    {
+        aeSettings.bounds = &bounds_;
+        camera.light.lux = 2400;
+        camera.light.mainsHz = mainsHz;
+    }
+
+    /// A character for each frame: '5' or '6' for the mains in use, '.' while undecided.
+    std::string watch(int frames)
+    {
+        std::string modes;
+        for (int frame = 0; frame < frames; ++frame)
+            modes += "-56."[run().flicker_mode];
+        return modes;
+    }
+
+    /// The difference between the brightest and the darkest band of a plain wall, in levels.
+    double banding() const
+    {
+        std::vector<double> rows;
+        for (int row = 0; row < 20; ++row)
+            rows.push_back(level({0, row / 20.0, 1, (row + 1) / 20.0}));
+        return std::ranges::max(rows) - std::ranges::min(rows);
+    }
+
+private:
+    qv_aiq_exposure_bounds bounds_;
+};
+
+TEST(AeFlicker, DriftingBandsAreRecognisedAndStayAway)
+{
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 30}, {60, 25}}) {
+        FlickerRig rig(mainsHz, framesPerSecond);
+        rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_OFF;
+        EXPECT_EQ(rig.watch(40), std::string(40, '-'));
+        EXPECT_GT(rig.banding(), 8);
+
+        rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_AUTO;
+        const std::string first = rig.watch(14);
+        printf("FIG %s\n", first.c_str());
+        EXPECT_EQ(rig.watch(60), std::string(60, mainsHz == 50 ? '5' : '6'));
+        EXPECT_LT(rig.banding(), 1.5);
+    }
+}
+
+TEST(AeFlickerSweep, NeverTheWrongMains)
+{
+    for (const int mainsHz : {0, 50, 60}) {
+        const char* allowed = mainsHz == 0 ? "." : mainsHz == 50 ? ".5" : ".6";
+        for (const int framesPerSecond : {15, 25, 30}) {
+            for (const double lux : {400, 1500, 2400, 4500, 7000}) {
+                for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
+                    FlickerRig rig(mainsHz, framesPerSecond, scene);
+                    rig.camera.light.lux = lux;
+                    const std::string modes = rig.watch(40);
+                    printf("FIG %d %d %5g %s t=%.0f\n", mainsHz, framesPerSecond, lux, modes.c_str(), rig.exposed().exposureUs());
+                    EXPECT_EQ(modes.find_first_not_of(allowed), std::string::npos)
+                        << mainsHz << " Hz, " << framesPerSecond << " frames a second, " << lux << " lux: " << modes;
+                }
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, TheLearntMainsReplacesTheTunedOneAtTheNextStart)
+{
+    RigSetup setup = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_60HZ);
+    FlickerRig abroad(50, 30, sim::Scene(), setup);
+    const std::string modes = abroad.watch(60);
+    printf("FIG %s\n", modes.c_str());
+    EXPECT_EQ(modes.front(), '6');
+    EXPECT_EQ(modes.back(), '5');
+
+    setup.aiqd = abroad.aiqd();
+    EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), setup).watch(3), "555");
+
+    RigSetup untuned;
+    untuned.aiqd = setup.aiqd;
+    EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), untuned).watch(3), "...");
+}
+
+// ---- Dark subject
+
+constexpr std::uint16_t kScoreRecord = 149;
+constexpr std::uint16_t kRegionMapRecord = 148;
+constexpr sim::Area kFace{0.46, 0.35, 0.54, 0.55};
+
+/// Dark where `isDark(x, y)` holds, with both from 0 to 1, before a bright wall with some variety.
+template <typename Shape>
+sim::Scene backlit(Shape isDark)
+{
+    sim::Scene scene = sim::Scene::ramp(sim::surface::kWhite * 0.85f, sim::surface::kWhite);
+    for (int y = 0; y < scene.height(); ++y) {
+        for (int x = 0; x < scene.width(); ++x) {
+            if (isDark((x + 0.5) / scene.width(), (y + 0.5) / scene.height()))
+                scene.at(x, y).colour = sim::surface::kBlack * 2;
+        }
+    }
+    return scene;
+}
+
+bool person(double x, double y)
+{
+    const bool head = std::hypot((x - 0.5) / 0.16, (y - 0.47) / 0.32) < 1;
+    return head || (y > 0.72 && std::abs(x - 0.5) < 0.4);
+}
+
+float scoreOf(const sim::Scene& scene, std::uint32_t orientation)
+{
+    AeRig rig(scene);
+    rig.orientation = orientation;
+    if (orientation == 2 || orientation == 4)
+        std::swap(rig.gridWidth, rig.gridHeight);
+    rig.run(20);
+    return rig.note<float>(QV_MKN_FMT_F32, kScoreRecord).at(0);
+}
+
+TEST(AeDarkSubject, OnlyAHeadOnShouldersScores)
+{
+    const sim::Scene upsideDown = backlit([](double x, double y) { return person(x, 1 - y); });
+    EXPECT_GT(scoreOf(backlit(person), 1), 0.9);
+    EXPECT_GT(scoreOf(upsideDown, 3), 0.9);
+    EXPECT_GT(scoreOf(backlit([](double x, double y) { return person(y, x); }), 2), 0.5);
+    EXPECT_GT(scoreOf(backlit([](double x, double y) { return person(y, 1 - x); }), 4), 0.5);
+
+    EXPECT_EQ(scoreOf(upsideDown, 1), 0);
+    EXPECT_EQ(scoreOf(backlit([](double x, double y) { return y > 0.3 && std::abs(x - 0.5) < 0.25; }), 1), 0);
+    EXPECT_EQ(scoreOf(sim::Scene(), 1), 0);
+}
+
+TEST(AeDarkSubject, IsLiftedTowardsTheTunedLevel)
+{
+    AeRig rig(backlit(person), tunedWith(offset::kDarkSubjectLevel, 32768 * 24 / 255));
+    qv_aiq_ae_switches switches{.dark_subject = QV_AIQ_SWITCH_OFF};
+    rig.aeSettings.switches = &switches;
+    rig.run(45);
+    const double plain = rig.level(kFace);
+    switches.dark_subject = QV_AIQ_SWITCH_TUNING;
+    rig.run(75);
+    EXPECT_GT(rig.level(kFace), 1.2 * plain);
+    printf("FIG subject %.1f -> %.1f\n", plain, rig.level(kFace));
+}
+
+TEST(AeDarkSubject, MoreRegionsThanLabelsLeaveOnlyTheBest)
+{
+    // More than 256 dark squares of 7 x 7 cells, after a large block.
+    constexpr int kSide = 200;
+    const auto inBlock = [](int x, int y) { return x >= 40 && x < 159 && y >= 32 && y < 79; };
+    std::vector<qv_aiq_color_cell> cells;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const std::uint8_t level = inBlock(x, y) || (y >= 88 && x % 8 < 7 && y % 8 < 7) ? 10 : 200;
+            cells.push_back({level, level, level, level, 0});
+        }
+    }
+    AeRig rig(sim::Scene(), {.maxGridWidth = kSide, .maxGridHeight = kSide});
+    const qv_aiq_color_grid grid{cells.data(), kSide, kSide};
+    const qv_aiq_frame_statistics frame{1, &rig.run(0), nullptr, &grid};
+    ASSERT_EQ(qv_aiq_statistics_set(rig.handle(), &frame), QV_OK);
+    rig.runAe();
+
+    const auto labels = rig.note<std::uint8_t>(QV_MKN_FMT_U8, kRegionMapRecord);
+    ASSERT_EQ(labels.size(), cells.size());
+    EXPECT_EQ(std::ranges::count(labels, 2), 119 * 47 - 4 * 6); // the brush does not reach into the corners
+    EXPECT_EQ(std::ranges::count(labels, 0) + std::ranges::count(labels, 2), std::ssize(labels));
+}
+
+} // namespace
+} // namespace qv::test
