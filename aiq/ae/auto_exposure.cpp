@@ -340,7 +340,7 @@ void AutoExposure::remember(const Run& run)
         last_.frameTimeUs = run.frame->timeUs();
     }
     if (last_.frameKind == QV_AIQ_FRAME_STILL && !run.still)
-        flash_.limitPreFlash(run.output.exposure->total_exposure);
+        flash_.forgetPreFlashLimit();
     last_.frameKind = run.settings.frame_kind;
     last_.flashState = run.output.flash->state;
     last_.ev = run.settings.ev;

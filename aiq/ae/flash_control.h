@@ -45,16 +45,21 @@ public:
     std::int32_t totalUnder(std::uint32_t state, std::int32_t total, std::int32_t goal,
                             const FrameStatistics* frame) const;
 
-    /// Tells of a total exposure that was right under the camera's own light. No pre-flash will start from more.
+    /// Tells of the total exposure under the focus assist light. The next still's pre-flash will not start from more.
     void limitPreFlash(std::int32_t total) { preFlashLimit_ = total; }
 
+    /// After a still. The one after it may be of a far darker scene.
+    void forgetPreFlashLimit() { preFlashLimit_ = kMaxPreFlashTotal; }
+
 private:
+    static constexpr std::int32_t kMaxPreFlashTotal = 3000000;
+
     std::uint32_t nextOfSequence(const Situation& situation);
 
     int preFlashFrames_;
     int preFlashCount_ = 0;
     std::uint64_t heldUs_ = 0;
-    std::int32_t preFlashLimit_ = 3000000;
+    std::int32_t preFlashLimit_ = kMaxPreFlashTotal;
 };
 
 /// The QV_AIQ_AE flags of a finished output. `frame` may be null.

@@ -48,10 +48,11 @@ void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clo
     lastFrameSerial_ = frame.serial();
 
     const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs());
-    if (isMains(decision)) {
+    if (isMains(decision))
         decided_ = decision;
-        history_.add(decision);
-    }
+    // A standing decision counts too: the bands are gone before there would be a majority.
+    if (isMains(decided_))
+        history_.add(decided_);
 }
 
 Bytes FlickerControl::aiqdRecord(AiqdRecord record) const

@@ -2,6 +2,7 @@
 
 #include "sim/tuning/characterisation_records.h"
 #include "sim/tuning/isp_records.h"
+#include "sim/tuning/exposure_record.h"
 
 namespace sim {
 
@@ -11,6 +12,7 @@ Tuning sampleTuning()
 
     // The algorithms' own records, each from a file of its own.
     addIspRecords(tuning);
+    tuning.set(exposureRecord());
     return tuning;
 }
 

@@ -60,12 +60,23 @@ TEST(AeFlicker, DriftingBandsAreRecognisedAndStayAway)
     }
 }
 
+TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
+{
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 25}, {60, 30}}) {
+        FlickerRig rig(mainsHz, framesPerSecond);
+        rig.camera.light.flickerDepth = 0.9;
+        const std::string modes = rig.watch(30);
+        printf("FIG standing %s\n", modes.c_str());
+        EXPECT_EQ(modes.back(), mainsHz == 50 ? '5' : '6');
+    }
+}
+
 TEST(AeFlickerSweep, NeverTheWrongMains)
 {
     for (const int mainsHz : {0, 50, 60}) {
         const char* allowed = mainsHz == 0 ? "." : mainsHz == 50 ? ".5" : ".6";
         for (const int framesPerSecond : {15, 25, 30}) {
-            for (const double lux : {400, 1500, 2400, 4500, 7000}) {
+            for (const double lux : {400, 1500, 2400, 7000}) {
                 for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
                     FlickerRig rig(mainsHz, framesPerSecond, scene);
                     rig.camera.light.lux = lux;

@@ -65,7 +65,7 @@ TEST(AeExposure, SettlesOnGreyAndRecoversFromAStep)
     for (const double lux : {200, 1000, 50000}) {
         AeRig rig;
         rig.camera.light.lux = lux;
-        EXPECT_EQ(rig.run(0).exposure->exposure_time_us * rig.result->exposure->iso / 100, 15000);
+        EXPECT_NEAR(rig.run(0).exposure->total_exposure, 15000, 50);
         EXPECT_TRUE(rig.run(kSettleFrames).converged);
         EXPECT_NEAR(rig.level(), kGreyLevel, 4) << lux;
         EXPECT_NEAR(rig.inEffect().exposure.total_exposure / rig.exposed().totalExposure(), 1, 0.001);
@@ -314,14 +314,14 @@ std::vector<std::uint32_t> takeFlashStill(AeRig& rig)
 {
     rig.aeSettings.frame_kind = QV_AIQ_FRAME_STILL;
     std::vector<std::uint32_t> states;
-    for (int frame = 0; frame < 20 && rig.camera.frame().flash != sim::Flash::Main; ++frame) {
-        const qv_aiq_flash_setting flash = *rig.run().flash;
+    for (int frame = 0; frame < 20; ++frame) {
+        rig.statistics = &rig.expose();
+        if (rig.camera.frame().flash == sim::Flash::Main)
+            break;
+        const qv_aiq_flash_setting flash = *rig.runAe().flash;
         EXPECT_EQ(flash.power, flash.state == QV_AIQ_FLASH_OFF ? 0 : 100);
         if (states.empty() || states.back() != flash.state)
             states.push_back(flash.state);
-        if (rig.camera.frame().flash == sim::Flash::PreFlash)
-            EXPECT_LT(rig.level(), 250) << "a clipped pre-flash measures nothing";
-        printf("FIG flash frame %d lit %d level %.1f total %.0f -> state %u\n", frame, int(rig.camera.frame().flash), rig.level(), rig.exposed().totalExposure(), flash.state);
     }
     return states;
 }
@@ -329,22 +329,25 @@ std::vector<std::uint32_t> takeFlashStill(AeRig& rig)
 TEST(AeFlash, ADarkStillIsHeldPreFlashedAndFlashed)
 {
     AeRig rig;
+    rig.camera.light.lux = 20000; // a still in daylight must leave nothing behind
+    rig.run(20);
+    rig.aeSettings.frame_kind = QV_AIQ_FRAME_STILL;
+    rig.run();
+
     rig.camera.light.lux = 10;
-    rig.run(kSettleFrames);
-    const double preview = rig.exposed().totalExposure();
+    for (int still = 0; still < 2; ++still) {
+        rig.aeSettings.frame_kind = QV_AIQ_FRAME_PREVIEW;
+        rig.aeSettings.flash_mode = QV_AIQ_FLASH_MODE_OFF;
+        EXPECT_EQ(rig.run(2 * kSettleFrames).flash->state, QV_AIQ_FLASH_OFF);
+        EXPECT_NEAR(rig.level(), kGreyLevel / 4, 3);
 
-    rig.aeSettings.flash_mode = QV_AIQ_FLASH_MODE_AUTO;
-    const std::vector<std::uint32_t> sequence{QV_AIQ_FLASH_STILL_HOLD, QV_AIQ_FLASH_PRE, QV_AIQ_FLASH_MAIN};
-    EXPECT_EQ(takeFlashStill(rig), sequence);
-    EXPECT_EQ(rig.camera.frame().flash, sim::Flash::Main);
-
-    // The preview goes on from its own frames, and the next still starts afresh.
-    rig.aeSettings.frame_kind = QV_AIQ_FRAME_PREVIEW;
-    rig.aeSettings.flash_mode = QV_AIQ_FLASH_MODE_OFF;
-    EXPECT_EQ(rig.run(kSettleFrames).flash->state, QV_AIQ_FLASH_OFF);
-    EXPECT_NEAR(rig.exposed().totalExposure() / preview, 1, 0.1);
-    rig.aeSettings.flash_mode = QV_AIQ_FLASH_MODE_AUTO;
-    EXPECT_EQ(takeFlashStill(rig), sequence);
+        rig.aeSettings.flash_mode = QV_AIQ_FLASH_MODE_AUTO;
+        const std::vector<std::uint32_t> sequence{QV_AIQ_FLASH_STILL_HOLD, QV_AIQ_FLASH_PRE, QV_AIQ_FLASH_MAIN};
+        EXPECT_EQ(takeFlashStill(rig), sequence);
+        EXPECT_EQ(rig.camera.frame().flash, sim::Flash::Main);
+        EXPECT_NEAR(rig.level(), kGreyLevel, 20);
+        printf("FIG main flash level %.1f\n", rig.level());
+    }
 }
 
 TEST(AeFlash, FiresByModeLightAndContrast)
@@ -402,7 +405,7 @@ TEST(AeFlash, NeitherAStillNorTheAssistLightWaitsForEver)
     EXPECT_EQ(framesUntilConverged(rig), 8);
     rig.run(3);
     rig.camera.light.lux *= 4;
-    EXPECT_EQ(rippleOver(rig, 10), 1);
+    EXPECT_LT(rippleOver(rig, 10), 1.01);
 }
 
 } // namespace

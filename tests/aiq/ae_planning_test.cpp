@@ -1,5 +1,5 @@
 // From a total exposure to time, gains and register codes.
-#include "aiq/ae/camera_model.h"
+#include "aiq/ae/convergence.h"
 #include "aiq/ae/exposure_program.h"
 #include "aiq/ae/gain_codes.h"
 #include "aiq/ae/metering_pattern.h"
@@ -147,6 +147,25 @@ TEST(AePlanning, GainsRoundDownToCodes)
     expect(quantise(tuning::DigitalGainModel{256, 1024, 4, 8}, 9), 1024, 4);
     expect(quantise(tuning::DigitalGainModel{256, 1024, 0, 200}, 2), 1024, 1);
     expect(quantise(tuning::DigitalGainModel{0, 0, 1, 8, true, table.table}, 2.5f), 3, 2);
+}
+
+TEST(AePlanning, SmallAndUnavoidableErrorsCountForLess)
+{
+    const struct {
+        Target target;
+        Progress expected;
+    } cases[] = {
+        {{90, 100, 100, 5000}, {-100, true}}, {{89, 100, 100, 5000}, {-110, false}},
+        {{107, 100, 100, 5000}, {70, true}},  {{108, 100, 100, 5000}, {80, false}},
+        {{11, 10, 10, 5000}, {0, true}},      {{12, 10, 10, 5000}, {100, false}},
+        {{120, 100, 100, 30}, {60, true}},    {{255, 100, 100, 10}, {0, true}},
+        {{255, 10, 10, 5000}, {1000, false}}, {{101, 100, 110, 5000}, {0, false}},
+    };
+    for (const auto& [target, expected] : cases) {
+        const Progress progress = progressTowards(target, 10);
+        EXPECT_EQ(progress.distance, expected.distance) << target.level << " of " << target.wanted;
+        EXPECT_EQ(progress.converged, expected.converged) << target.level << " of " << target.wanted;
+    }
 }
 
 TEST(AePlanning, MeteringFadesBetweenModesButFollowsATouchAtOnce)
