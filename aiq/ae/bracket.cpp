@@ -3,6 +3,7 @@
 #include "common/numeric.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace qv::aiq::ae {
@@ -15,6 +16,13 @@ constexpr float kUnset = -1;
 constexpr qv_aiq_exposure kFixedExposure{10000, 1, kUnset, kUnset, 10000, 0, 0};
 constexpr qv_aiq_ae_switches kAllOff{QV_AIQ_SWITCH_OFF, QV_AIQ_SWITCH_OFF, QV_AIQ_SWITCH_OFF, QV_AIQ_SWITCH_OFF,
                                      QV_AIQ_SWITCH_OFF};
+
+bool hasSoundExposure(const qv_aiq_ae_output* result)
+{
+    const qv_aiq_exposure* exposure = result ? result->exposure : nullptr;
+    return exposure && std::isfinite(exposure->analog_gain * exposure->digital_gain) &&
+           std::isfinite(exposure->aperture);
+}
 
 qv_aiq_exposure withTimeScaled(qv_aiq_exposure exposure, std::int64_t numerator, std::int64_t denominator)
 {
@@ -47,7 +55,7 @@ qv_status planBracket(const qv_aiq_ae_bracket_request& request, qv_aiq_ae_bracke
     std::array<qv_aiq_exposure, kBracketLength> plan{};
     if (request.mode == QV_AIQ_AE_BRACKET_FIXED) {
         plan.fill(kFixedExposure);
-    } else if (request.mode == QV_AIQ_AE_BRACKET_AROUND_CURRENT && request.current && request.current->exposure) {
+    } else if (request.mode == QV_AIQ_AE_BRACKET_AROUND_CURRENT && hasSoundExposure(request.current)) {
         const qv_aiq_exposure& current = *request.current->exposure;
         plan = {withTimeScaled(current, 1, 1), withTimeScaled(current, kBracketRatio, 1),
                 withTimeScaled(current, 1, kBracketRatio)};

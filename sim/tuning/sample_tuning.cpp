@@ -1,8 +1,8 @@
 #include "sim/tuning/sample_tuning.h"
 
 #include "sim/tuning/characterisation_records.h"
-#include "sim/tuning/isp_records.h"
 #include "sim/tuning/exposure_record.h"
+#include "sim/tuning/isp_records.h"
 
 namespace sim {
 

@@ -15,7 +15,8 @@ namespace offset = sim::exposure_offset;
 class FlickerRig : public AeRig {
 public:
     FlickerRig(double mainsHz, int framesPerSecond, sim::Scene scene = sim::Scene(), RigSetup setup = {})
-        : AeRig(std::move(scene), std::move(setup)), bounds_{-1, -1, 1000000 / framesPerSecond, 1000000 / framesPerSecond}
+        : AeRig(std::move(scene), std::move(setup)), bounds_{-1, -1, 1000000 / framesPerSecond,
+                                                             1000000 / framesPerSecond}
     {
         aeSettings.bounds = &bounds_;
         camera.light.lux = 2400;
@@ -53,8 +54,7 @@ TEST(AeFlicker, DriftingBandsAreRecognisedAndStayAway)
         EXPECT_GT(rig.banding(), 8);
 
         rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_AUTO;
-        const std::string first = rig.watch(14);
-        printf("FIG %s\n", first.c_str());
+        rig.run(14);
         EXPECT_EQ(rig.watch(60), std::string(60, mainsHz == 50 ? '5' : '6'));
         EXPECT_LT(rig.banding(), 1.5);
     }
@@ -66,7 +66,6 @@ TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
         FlickerRig rig(mainsHz, framesPerSecond);
         rig.camera.light.flickerDepth = 0.9;
         const std::string modes = rig.watch(30);
-        printf("FIG standing %s\n", modes.c_str());
         EXPECT_EQ(modes.back(), mainsHz == 50 ? '5' : '6');
     }
 }
@@ -81,7 +80,6 @@ TEST(AeFlickerSweep, NeverTheWrongMains)
                     FlickerRig rig(mainsHz, framesPerSecond, scene);
                     rig.camera.light.lux = lux;
                     const std::string modes = rig.watch(40);
-                    printf("FIG %d %d %5g %s t=%.0f\n", mainsHz, framesPerSecond, lux, modes.c_str(), rig.exposed().exposureUs());
                     EXPECT_EQ(modes.find_first_not_of(allowed), std::string::npos)
                         << mainsHz << " Hz, " << framesPerSecond << " frames a second, " << lux << " lux: " << modes;
                 }
@@ -95,7 +93,6 @@ TEST(AeFlicker, TheLearntMainsReplacesTheTunedOneAtTheNextStart)
     RigSetup setup = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_60HZ);
     FlickerRig abroad(50, 30, sim::Scene(), setup);
     const std::string modes = abroad.watch(60);
-    printf("FIG %s\n", modes.c_str());
     EXPECT_EQ(modes.front(), '6');
     EXPECT_EQ(modes.back(), '5');
 
@@ -166,7 +163,6 @@ TEST(AeDarkSubject, IsLiftedTowardsTheTunedLevel)
     switches.dark_subject = QV_AIQ_SWITCH_TUNING;
     rig.run(75);
     EXPECT_GT(rig.level(kFace), 1.2 * plain);
-    printf("FIG subject %.1f -> %.1f\n", plain, rig.level(kFace));
 }
 
 TEST(AeDarkSubject, MoreRegionsThanLabelsLeaveOnlyTheBest)

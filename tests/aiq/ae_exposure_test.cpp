@@ -57,7 +57,6 @@ void expectRecovery(const sim::Scene& scene, double stops, int withinFrames)
     EXPECT_LE(frames, withinFrames);
     const double ripple = rippleOver(rig, 30);
     EXPECT_LT(ripple, 1.01);
-    printf("FIG step %g frames %d ripple %.4f level %.1f\n", stops, frames, ripple, rig.level());
 }
 
 TEST(AeExposure, SettlesOnGreyAndRecoversFromAStep)
@@ -72,7 +71,6 @@ TEST(AeExposure, SettlesOnGreyAndRecoversFromAStep)
         EXPECT_FLOAT_EQ(rig.result->exposure->aperture, sim::module::kFNumber);
         EXPECT_EQ(rig.note<std::int32_t>(QV_MKN_FMT_S32, 57), std::vector{rig.result->exposure->total_exposure});
         EXPECT_EQ(rig.note<std::int32_t>(QV_MKN_FMT_S32, 73), std::vector(5, 127));
-        printf("FIG grey %g %.1f\n", lux, rig.level());
     }
     expectRecovery(sim::Scene(), 4, 40);
 }
@@ -117,7 +115,6 @@ TEST(AeExposure, TheTargetFollowsHighlightsLowLightAndFaces)
     backlit.faces.push_back({.left = 3072, .top = 3072, .right = 5120, .bottom = 5120});
     backlit.run(2 * kSettleFrames);
     EXPECT_GT(backlit.level(face), 1.2 * unseen);
-    printf("FIG face %.1f -> %.1f\n", unseen, backlit.level(face));
 }
 
 TEST(AeExposure, MetersWhereItIsToldOnAnyGrid)
@@ -346,7 +343,6 @@ TEST(AeFlash, ADarkStillIsHeldPreFlashedAndFlashed)
         EXPECT_EQ(takeFlashStill(rig), sequence);
         EXPECT_EQ(rig.camera.frame().flash, sim::Flash::Main);
         EXPECT_NEAR(rig.level(), kGreyLevel, 20);
-        printf("FIG main flash level %.1f\n", rig.level());
     }
 }
 

@@ -94,7 +94,8 @@ TEST(AePlanning, TheClockCountsInLinesAndPixels)
 {
     const qv_aiq_sensor_timing wholeLines{100, 1000, 1100, 100, 0, 1000, 1, 4};
     const SensorClock coarse = SensorClock::of(&wholeLines).value();
-    for (const auto [timeUs, lines] : {std::array{5, 1}, {19, 1}, {58, 6}, {57, 5}, {105, 10}, {106, 11}, {9'000'000, 65535}})
+    for (const auto [timeUs, lines] :
+         {std::array{5, 1}, {19, 1}, {58, 6}, {57, 5}, {105, 10}, {106, 11}, {9'000'000, 65535}})
         EXPECT_EQ(coarse.integrationOf(timeUs).coarseLines, lines) << timeUs;
     EXPECT_EQ(coarse.timeStepUs(), 10);
     EXPECT_EQ(coarse.readoutUs(), 10000);
@@ -120,7 +121,9 @@ TEST(AePlanning, GainsRoundDownToCodes)
     using Kind = tuning::AnalogGainModel::Kind;
     // code / 16 from 1 to 2, a gap, then 512 / (256 - code) from 4 to 8 in steps of 8.
     const tuning::AnalogGainModel segments{
-        Kind::Segments, {{1 << 16, 2 << 16, 16, 31, 1, 1, 0, 0, 16}, {4 << 16, 8 << 16, 128, 192, 8, 0, 512, -1, 256}}, {}};
+        Kind::Segments,
+        {{1 << 16, 2 << 16, 16, 31, 1, 1, 0, 0, 16}, {4 << 16, 8 << 16, 128, 192, 8, 0, 512, -1, 256}},
+        {}};
     const tuning::AnalogGainModel table{Kind::Table, {}, {{1 << 16, 7}, {2 << 16, 3}, {4 << 16, 9}}};
     const auto expect = [](CodedGain actual, std::uint32_t code, float gain) {
         EXPECT_EQ(actual.code, code);
