@@ -1,0 +1,42 @@
+// Exposure tables make frames of different exposures comparable: each maps a luma level to the share of the frame
+// that is no brighter, so that one point of the scene gets about the same value in all of them.
+#pragma once
+
+#include "ipf/hdr/state.h"
+
+namespace qv::hdr {
+
+constexpr int kLevelCount = 256;
+using LevelCounts = std::array<std::int32_t, kLevelCount>;
+
+struct qv_hdr_exposure_table {
+    LevelCounts histogram;
+    LevelCounts mapping; ///< the cumulative distribution, scaled to 0..255
+    std::array<std::int32_t, kLevelCount + 1> levelBounds;
+    std::int32_t sampleCount;
+    std::int32_t sampleBits;
+};
+static_assert(sizeof(qv_hdr_exposure_table) == 3084);
+
+enum class Sampling { Full, Half };
+
+/// Fills the histogram and the sample count. False when there is no memory for the half-size image.
+bool countLevels(const std::uint8_t* luma, Geometry geometry, qv_hdr_exposure_table& table,
+                 Sampling sampling = Sampling::Full);
+
+/// Fills the mapping from the histogram.
+void accumulateLevels(qv_hdr_exposure_table& table);
+
+/// Cuts as many samples from the ends of both histograms as either has outside `limits`, and piles them onto the
+/// outermost level that remains. What is clipped in one frame then looks clipped in the other too. Returns the levels
+/// that remain in `frame`.
+LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits);
+
+/// A table of gains has this for a factor of 1.
+constexpr std::uint16_t kUnitGain = 2048;
+
+/// The gain for each level that stretches the fused image's range of brightness onto the reference's.
+std::array<std::uint16_t, kLevelCount> gainTable(const qv_hdr_exposure_table& fused,
+                                                 const qv_hdr_exposure_table& reference);
+
+} // namespace qv::hdr
