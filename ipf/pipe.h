@@ -36,7 +36,7 @@ private:
     struct Slot {
         qv::ipf::EnginePtr engine;
         qv::ipf::LinkSetPtr links;
-        std::vector<Source> sources; ///< one for each input
+        std::vector<Source> sources;                                ///< one for each input
         std::array<std::size_t, QV_IPF_MAX_OUTPUTS> lastConsumer{}; ///< the slot of each output's; 0 for none
         qv::ipf::ListPtr inputs;
         qv::ipf::ListPtr outputs;

@@ -9,7 +9,8 @@
 namespace qv::hdr {
 
 /// A luma pyramid in one buffer. Level k measures (width >> k, height >> k), and all levels share the stride. Level 1
-/// lies below level 0; level 2 beside level 1, from that level's width rounded up to 32; each further one below the last.
+/// lies below level 0; level 2 beside level 1, from that level's width rounded up to 32; each further one below the
+/// last.
 struct Pyramid {
     const std::uint8_t* data;
     Geometry geometry; ///< of level 0

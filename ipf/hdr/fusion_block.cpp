@@ -3,8 +3,8 @@
 namespace qv::hdr {
 namespace {
 
-constexpr std::array<std::int32_t, 23> kTuning = {0,  38, 112, 128,  256,  702, 0, 10,  -56, 251, 0, 10,
-                                                  29, 128, 4378, 1118, 0, 0,   128, 254, 32, 48,  4};
+constexpr std::array<std::int32_t, 23> kTuning = {0,  38,  112,  128,  256, 702, 0,   10,  -56, 251, 0, 10,
+                                                  29, 128, 4378, 1118, 0,   0,   128, 254, 32,  48,  4};
 
 constexpr Word kTileBytes = 256;
 
@@ -109,7 +109,8 @@ private:
         const Geometry base = {levels.width, tiling_.coarseTileRows * kCoarseBaseRows, levels.stride};
         const auto threePlanes = [&](Geometry plane, Word first) {
             const Word apart = levels.lumaBytes();
-            return ImageRecord{plane.width, plane.height, plane.stride, 0, 0, {first, first + apart, first + 2 * apart}};
+            return ImageRecord{
+                plane.width, plane.height, plane.stride, 0, 0, {first, first + apart, first + 2 * apart}};
         };
         for (Word frame = 0; frame < kFrameCount; ++frame) {
             block_.coarseBases[frame] = threePlanes(base, baseOf(frame * kComponents));
@@ -224,9 +225,9 @@ FusionTiling::FusionTiling(Geometry image)
       coarseTileColumns(divideUp(tileColumns * kFusionTileWidth / kCoarseScale, kCoarseTileWidth)),
       coarseTileRows(divideUp(tileRows, kCoarseBaseRows)),
       fineImage(packed(tileColumns * kFusionTileWidth, tileRows * kFusionTileHeight * 3 / 2)),
-      weightPlane(packed(2 * fineImage.width, fineImage.height)),
-      coarsePlane{coarseTileColumns * kCoarseTileWidth, coarseTileRows * kCoarseLevelRows,
-                  coarseTileColumns * kTileBytes}
+      weightPlane(packed(2 * fineImage.width, fineImage.height)), coarsePlane{coarseTileColumns * kCoarseTileWidth,
+                                                                              coarseTileRows * kCoarseLevelRows,
+                                                                              coarseTileColumns * kTileBytes}
 {
 }
 

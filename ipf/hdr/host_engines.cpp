@@ -42,7 +42,10 @@ private:
 
     qv_status work(const Buffers& buffers) override
     {
-        const auto table = [&buffers](int index) -> auto& { return buffers.outputs.data<qv_hdr_exposure_table>(index); };
+        const auto table = [&buffers](int index) -> auto&
+        {
+            return buffers.outputs.data<qv_hdr_exposure_table>(index);
+        };
 
         qv_ipf_debug_print("cdf execute start");
         for (int index = 0; index < kFrameCount; ++index) {

@@ -17,8 +17,9 @@ qv_hdr_state initialState(Geometry frame)
 {
     const int levels = pyramidLevelCount(frame);
     const int used = std::min(levels, kMostLevelsUsed);
-    qv_hdr_state state = {
-        .full = packed(frame.width, frame.height), .pyramid = pyramidGeometry(frame), .quarter = quarterGeometry(frame)};
+    qv_hdr_state state = {.full = packed(frame.width, frame.height),
+                          .pyramid = pyramidGeometry(frame),
+                          .quarter = quarterGeometry(frame)};
     state.alignment[0] = {.registers = true, .pyramidLevels = used, .levelsUsed = used};
     state.alignment[1] = {.isReference = true, .pyramidLevels = used, .levelsUsed = used};
     state.alignment[2] = {.registers = true,
@@ -62,7 +63,9 @@ bool assignTableIndices(std::span<qv_hdr_align_params> records)
 std::array<int, kPyramidCount> pyramidLevels(std::span<const qv_hdr_align_params, kFrameCount> records)
 {
     std::array<int, kPyramidCount> counts{};
-    const auto asksTooMuch = [](const auto& frame) { return frame.registers && frame.pyramidLevels < frame.levelsUsed; };
+    const auto asksTooMuch = [](const auto& frame) {
+        return frame.registers && frame.pyramidLevels < frame.levelsUsed;
+    };
     if (std::ranges::any_of(records, asksTooMuch))
         return counts;
 

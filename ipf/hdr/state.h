@@ -22,9 +22,9 @@ enum MotionKind : std::int32_t {
 };
 
 enum MatchMode : std::int32_t {
-    kMatchNone,      ///< the exposure tables are used as they are; registration samples a grid
-    kMatchOnGrid,    ///< the tails of both tables are trimmed alike; registration samples a grid
-    kMatchOnPoints,  ///< the same, but registration samples points chosen within the band
+    kMatchNone,     ///< the exposure tables are used as they are; registration samples a grid
+    kMatchOnGrid,   ///< the tails of both tables are trimmed alike; registration samples a grid
+    kMatchOnPoints, ///< the same, but registration samples points chosen within the band
 };
 
 /// Luma levels, both inclusive.
