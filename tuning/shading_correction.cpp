@@ -44,7 +44,7 @@ private:
     static constexpr std::size_t kTerms = (kDegree + 1) * (kDegree + 2) / 2;
     using Terms = std::array<float, kTerms>;
 
-    /// On coordinates of -1..1. In node numbers the normal equations would be too ill-conditioned for a float.
+    /// On coordinates of -1..1. In node numbers, single precision would cost a large grid its accuracy.
     Terms termsAt(float x, float y) const
     {
         Terms terms{};

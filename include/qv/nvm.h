@@ -57,7 +57,7 @@ void qv_nvm_deinit(qv_nvm_content* content);
 
 /**
  * Writes a content, whose arrays may be unaligned, as an image of version 1.1. Zeros may follow its CRC.
- * Returns null when memory runs out, or when the content or an array that its counts call for is null.
+ * Returns null when memory runs out, or when the content, or an array other than `shading` that it counts, is null.
  */
 qv_data_ref* qv_nvm_binary_create(const qv_nvm_content* content);
 

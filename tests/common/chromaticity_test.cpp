@@ -35,7 +35,8 @@ std::vector<Point> wrap(const std::vector<Point>& points)
     for (Point from = leftmost; hull.empty() || from.tag != leftmost.tag; from = hull.back()) {
         hull.push_back(*std::ranges::find_if(points, [&](const Point& to) {
             return to.tag != from.tag && std::ranges::none_of(points, [&](const Point& p) {
-                       return (double{to.x} - from.x) * (double{p.y} - from.y) > (double{to.y} - from.y) * (double{p.x} - from.x);
+                       return (double{to.x} - from.x) * (double{p.y} - from.y) >
+                              (double{to.y} - from.y) * (double{p.x} - from.x);
                    });
         }));
     }
@@ -59,7 +60,8 @@ TEST(Chromaticity, HullAndNearestPointAgreeWithBruteForce)
     for (int round = 0; round < 100; ++round) {
         const std::vector<Point> cloud = randomCloud(random, random.integer(3, 40));
         const std::vector<Point> hull = wrap(cloud);
-        ASSERT_EQ(test::allocationsDuring([&] { polygon.assign(builder.build(cloud, HullMode::Full), Edges::With); }), 0u);
+        ASSERT_EQ(test::allocationsDuring([&] { polygon.assign(builder.build(cloud, HullMode::Full), Edges::With); }),
+                  0u);
         ASSERT_EQ(tagsOf(polygon.vertices()), tagsOf(hull));
 
         for (int probe = 0; probe < 20; ++probe) {

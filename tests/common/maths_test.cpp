@@ -3,37 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace qv {
 namespace {
 
-/// A black body's chromaticity from Planck's law, through the multi-lobe fit of the CIE 1931 observer (Wyman et al.).
-sim::CieXy integratePlanck(double kelvin)
-{
-    double sumX = 0, sumY = 0, sumZ = 0;
-    for (double nm = 380; nm <= 780; nm += 5) {
-        const auto lobe = [nm](double peak, double below, double above) {
-            return std::exp(-0.5 * std::pow((nm - peak) / (nm < peak ? below : above), 2));
-        };
-        const double power = sim::planck(nm, kelvin);
-        sumX += power * (1.056 * lobe(599.8, 37.9, 31.0) + 0.362 * lobe(442.0, 16.0, 26.7) - 0.065 * lobe(501.1, 20.4, 26.2));
-        sumY += power * (0.821 * lobe(568.8, 46.9, 40.5) + 0.286 * lobe(530.9, 16.3, 31.1));
-        sumZ += power * (1.217 * lobe(437.0, 11.8, 36.0) + 0.681 * lobe(459.0, 26.0, 13.8));
-    }
-    return {sumX / (sumX + sumY + sumZ), sumY / (sumX + sumY + sumZ)};
-}
-
 TEST(Maths, ColourTemperatureFollowsTheBlackBody)
 {
-    double worstA = 0, worstB = 0;
     for (double kelvin = 2500; kelvin <= 10000; kelvin += 125) {
         const sim::CieXy light = sim::planckianXy(kelvin);
         EXPECT_NEAR(cctFromXy(static_cast<float>(light.x), static_cast<float>(light.y)), kelvin, 0.005 * kelvin);
-        worstA = std::max(worstA, std::abs(cctFromXy(light.x, light.y) / kelvin - 1));
-        worstB = std::max(worstB, std::abs(cctFromXy(integratePlanck(kelvin).x, integratePlanck(kelvin).y) / kelvin - 1));
     }
-    printf("WORST %g %g\n", worstA, worstB);
 
     // The standard illuminants D65 and A, and the two ends of the table.
     EXPECT_EQ(cctFromXy(0.3127f, 0.3290f), 6504u);

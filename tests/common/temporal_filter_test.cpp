@@ -23,7 +23,8 @@ std::int64_t expectedOutput(FilterKind kind, std::vector<std::int64_t> history, 
     if (kind == FilterKind::Median)
         return history[window / 2];
     const int trim = kind == FilterKind::TrimmedMean && history.size() >= 3 ? 1 : 0;
-    return std::accumulate(history.begin() + trim, history.end() - trim, std::int64_t{0}) / (std::ssize(history) - 2 * trim);
+    return std::accumulate(history.begin() + trim, history.end() - trim, std::int64_t{0}) /
+           (std::ssize(history) - 2 * trim);
 }
 
 TEST(TemporalFilter, RingsAgreeWithSortingTheirHistory)
@@ -64,14 +65,12 @@ TEST(TemporalFilter, TimedMeanChoosesItsSamplesByAge)
         std::uint32_t count;
         float output;
     } steps[] = {
-        {1000, 10, 1, 10},
-        {2000, 20, 2, 15},
-        {3000, 60, 3, 20},
-        {4000, 40, 3, 40},  // all too old, but three are needed: 40, 60, 20
-        {4010, 50, 3, 50},  // 50, 40, 60
-        {4020, 70, 3, 50},  // 70, 50, 40
-        {4030, 90, 5, 70},  // the ring is full of recent samples, and the newest counts twice: 90, 70, 50, 40, 90
-        {10, 30, 3, 70},    // a clock that steps back makes the rest stale: 30, 90, 70
+        {1000, 10, 1, 10}, {2000, 20, 2, 15},
+        {3000, 60, 3, 20}, {4000, 40, 3, 40}, // all too old, but three are needed: 40, 60, 20
+        {4010, 50, 3, 50},                    // 50, 40, 60
+        {4020, 70, 3, 50},                    // 70, 50, 40
+        {4030, 90, 5, 70}, // the ring is full of recent samples, and the newest counts twice: 90, 70, 50, 40, 90
+        {10, 30, 3, 70},   // a clock that steps back makes the rest stale: 30, 90, 70
     };
     TemporalFilter<float> filter(FilterKind::TimedTrimmedMean, 4);
     for (const auto& step : steps) {

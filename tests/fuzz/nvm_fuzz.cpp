@@ -12,7 +12,8 @@ namespace {
 sim::ByteVector tuningThatUsesTheNvm(int shadingMethod, bool withOptics)
 {
     sim::Tuning tuning{sim::characterisationRecords()};
-    tuning.set({0x104, 100, sim::recordBody().u16(3).at(70).u16s({0, 1, 0, 0}).u32(0).u16s({1, 3500, 65535}).zeros(22).bytes()});
+    tuning.set({0x104, 100,
+                sim::recordBody().u16(3).at(70).u16s({0, 1, 0, 0}).u32(0).u16s({1, 3500, 65535}).zeros(22).bytes()});
     tuning.set({0x106, 101, sim::recordBody().at(16).u16(shadingMethod).at(24).bytes()});
     tuning.record(11).setU16(8, 1); // one table, for speed
     if (!withOptics)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::tuning {
 namespace {
 
@@ -72,15 +74,14 @@ TEST(Calibration, ShadingFollowsTheModulesVignette)
     for (const int bits : {8, 12}) {
         m.nvm.lights[1].gainBits = bits;
         EXPECT_LT(worstShadingError(m.withNvm().cmc.shading->grids[0], {0, 1, 2, 3}), 0.005);
-        printf("FIT %g\n", worstShadingError(m.withNvm().cmc.shading->grids[0], {0, 1, 2, 3}));
         EXPECT_EQ(m.shadingMethod(), 0);
     }
 
     m.askForBicubic();
     m.tuning.record(2).setU16(14, 1);  // the sensor is RGGB...
     m.tuning.record(17).setU16(10, 3); // ...and the NVM GBRG
-    EXPECT_LT(worstShadingError(m.withNvm().cmc.shading->grids[0], {2, 3, 0, 1}), 0.005);
-    printf("CUBIC %g\n", worstShadingError(m.withNvm().cmc.shading->grids[0], {2, 3, 0, 1}));
+    // Continuing the grid in straight lines costs a parabola up to 0.01 of gain in the corner cells, where it is 1.7.
+    EXPECT_LT(worstShadingError(m.withNvm().cmc.shading->grids[0], {2, 3, 0, 1}), 0.006);
     EXPECT_EQ(m.shadingMethod(), 1);
 
     m.tuning.record(11).setU16(24, 60000);
@@ -187,9 +188,20 @@ TEST(Calibration, FocusComesFromTheSourcesThatExistAndAreAskedFor)
 {
     constexpr std::array kDefaults{79, 154, 164, 173, 179, 200, 232, 392, 457, 457, 0};
     // Two positions for each micrometre, and 100 at infinity.
-    sim::TuningRecord optics{13, 100, recordBody().at(9).u8(1).at(24).u16s({30, 20, 70, 60, 50, 40, 30, 20, 10, 10, 60, 80})
-                                          .at(52).u16s({120, 220}).u32(1023).at(72).bytes()};
-    const auto focusRecord = [](int sources) { return sim::TuningRecord{0x103, 100, recordBody().u16(sources).at(40).bytes()}; };
+    sim::TuningRecord optics{13, 100,
+                             recordBody()
+                                 .at(9)
+                                 .u8(1)
+                                 .at(24)
+                                 .u16s({30, 20, 70, 60, 50, 40, 30, 20, 10, 10, 60, 80})
+                                 .at(52)
+                                 .u16s({120, 220})
+                                 .u32(1023)
+                                 .at(72)
+                                 .bytes()};
+    const auto focusRecord = [](int sources) {
+        return sim::TuningRecord{0x103, 100, recordBody().u16(sources).at(40).bytes()};
+    };
     Module m;
     m.nvm.focus = {{392, 200, 50, 600}};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::tuning {
 namespace {
 
@@ -40,11 +42,12 @@ TEST(Container, ReadsHandWrittenBytes)
     EXPECT_EQ(data.size(), 8u);
     EXPECT_EQ(libtbd_find_record(blob, 7, 99, data), QV_OK);
     EXPECT_EQ(data.data(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "libtbd: Record read - size 0x00000010 0000000016 class 2 format 100\n"
-                                                      "libtbd: Record found - class 2 (0) format 100 (0)\n"
-                                                      "libtbd: Record read - size 0x00000010 0000000016 class 2 format 100\n"
-                                                      "libtbd: Record read - size 0x00000010 0000000016 class 7 format 100\n"
-                                                      "libtbd: Record not found!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "libtbd: Record read - size 0x00000010 0000000016 class 2 format 100\n"
+              "libtbd: Record found - class 2 (0) format 100 (0)\n"
+              "libtbd: Record read - size 0x00000010 0000000016 class 2 format 100\n"
+              "libtbd: Record read - size 0x00000010 0000000016 class 7 format 100\n"
+              "libtbd: Record not found!\n");
 
     const Characterisation cmc = decodeCharacterisation(parseSections(blob).get());
     ASSERT_TRUE(cmc.sensor);
@@ -100,7 +103,8 @@ TEST(Container, SplitsAWholeTuningFile)
         sim::writeTuningFile(sim::sampleTuning().aiqb(), sim::writeDrvBlob({{1, 2}}),
                              sim::writeHalBlob({sim::HalEntry::list(106, {sim::HalEntry::fixed(14, 1.5)})}));
     ASSERT_EQ(libtbd_check(file, kTagCpff), QV_OK);
-    for (const auto& [recordClass, tag] : {std::pair{kClassAiq, kTagAiqb}, {kClassDrv, kTagDrvb}, {kClassHal, kTagHalb}}) {
+    for (const auto& [recordClass, tag] :
+         {std::pair{kClassAiq, kTagAiqb}, {kClassDrv, kTagDrvb}, {kClassHal, kTagHalb}}) {
         Bytes part;
         EXPECT_EQ(libtbd_find_record(file, recordClass, 2, part), QV_OK);
         EXPECT_EQ(libtbd_check(part, tag), QV_OK);

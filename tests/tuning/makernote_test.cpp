@@ -31,7 +31,8 @@ Words wordsIn(const qv_data_ref& blob, std::uint16_t name, const char* key = nul
 
 qv_status addWords(const Store& store, qv_mkn_dnid name, const Words& words, const char* key = nullptr)
 {
-    return qv_mkn_add_record(store.get(), QV_MKN_FMT_U16, name, words.data(), static_cast<std::uint32_t>(words.size()), key);
+    return qv_mkn_add_record(store.get(), QV_MKN_FMT_U16, name, words.data(), static_cast<std::uint32_t>(words.size()),
+                             key);
 }
 
 TEST(Makernote, WritesAndReadsHandWrittenBytes)
@@ -55,7 +56,8 @@ TEST(Makernote, WritesAndReadsHandWrittenBytes)
     bytes.back() ^= 1;
     EXPECT_EQ(qv_mkn_get_record(&blob, nullptr, &tooLong, out.data()), QV_ERR_DATA);
 
-    const sim::ByteVector withWordSum = hex("41414141 21000000 00000000 00000000 00000000 6d414241 09000000 01000100 01");
+    const sim::ByteVector withWordSum =
+        hex("41414141 21000000 00000000 00000000 00000000 6d414241 09000000 01000100 01");
     const qv_data_ref older = refTo(withWordSum);
     EXPECT_TRUE(qv_mkn_is_valid(&older));
 

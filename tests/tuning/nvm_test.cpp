@@ -75,7 +75,10 @@ TEST(Nvm, NamesEachFault)
         {[](Nvm& n) { n.versionMinor = n.actuatorBits = 0; }, QV_NVM_ERR_VERSION, "Version!"},
         {[](Nvm& n) { n.focus.resize(4); }, QV_NVM_ERR_FOCUS, "Invalid AF orientation!"},
         {[](Nvm& n) { n.actuatorBits = 17; }, QV_NVM_ERR_FOCUS, "Invalid VMC register bit depth!"},
-        {[](Nvm& n) { n.focus.push_back({200, 200, 0, 500}); }, QV_NVM_ERR_FOCUS, "Invalid AF calibration values!"},
+        {[](Nvm& n) {
+             n.focus.push_back({200, 200, 0, 500});
+         },
+         QV_NVM_ERR_FOCUS, "Invalid AF calibration values!"},
         {[](Nvm& n) { n.focus[0].end = 300; }, QV_NVM_ERR_FOCUS, "Invalid AF calibration values!"},
         {[](Nvm& n) { n.gridWidth = 8; }, QV_NVM_ERR_SHADING, "Invalid LSC width!"},
         {[](Nvm& n) { n.gridHeight = 3; }, QV_NVM_ERR_SHADING, "Invalid LSC width!"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::tuning {
 namespace {
 
@@ -108,10 +110,11 @@ TEST(Records, ImpossibleOnesAreRefusedWhateverTheirSize)
 
 TEST(Records, ViewsPointIntoTheLastCopyOfTheirId)
 {
-    const sim::TuningRecord table = makeRecord(20, recordBody().u16s({256, 512, 0x0701, 1, 1, 0}).u32s({65536, 9, 0}), 102);
-    sim::ByteVector blob = aiqbOf({makeRecord(2, recordBody().u16s({1, 1, 1, 1})), table,
-                                   makeRecord(2, recordBody().u16s({640, 480, 8, 3})),
-                                   makeRecord(15, recordBody().u16s({2, 1}).at(72))});
+    const sim::TuningRecord table =
+        makeRecord(20, recordBody().u16s({256, 512, 0x0701, 1, 1, 0}).u32s({65536, 9, 0}), 102);
+    sim::ByteVector blob =
+        aiqbOf({makeRecord(2, recordBody().u16s({1, 1, 1, 1})), table,
+                makeRecord(2, recordBody().u16s({640, 480, 8, 3})), makeRecord(15, recordBody().u16s({2, 1}).at(72))});
     const Sections sections = parseSections(blob);
     std::ranges::fill(blob, 0);
     const auto offset = [&](const void* view) {
@@ -186,7 +189,8 @@ TEST(Records, TheSampleTuningDescribesTheSimulatedModule)
     EXPECT_EQ(cmc.analogGain.value().segments.at(0).gainLimitQ16, 16u << 16);
     EXPECT_EQ(cmc.analogGain->segments.at(0).denominatorSlope, -1);
     EXPECT_NEAR(cmc.flash.value().white.blue(), sim::whitePoint(module::kFlashKelvin).bluePerGreen, 0.001);
-    EXPECT_NEAR(cmc.shading.value().grids.at(0).plane(module::kRed)[0], 4096 * module::cornerGain(module::kRed, 2856), 1);
+    EXPECT_NEAR(cmc.shading.value().grids.at(0).plane(module::kRed)[0], 4096 * module::cornerGain(module::kRed, 2856),
+                1);
 
     const LightSource& daylight = cmc.lightSources.at(3);
     EXPECT_NEAR(cctFromXy(daylight.light.x(), daylight.light.y()), 6500, 30);
