@@ -296,13 +296,14 @@ void blend(const std::array<Image, kFrames>& frames, const Plane ghosts, const I
     }
 }
 
-/// Takes every fourth sample of `sampleBytes`, and repeats the edges into the padding.
+/// Takes every fourth sample of `sampleBytes`. The host counts the padding into its histogram, so the whole picture
+/// is repeated there: a repeated edge would let a few pixels decide the gains.
 void quarter(const Plane from, const Plane to, int sampleBytes)
 {
     for (int y = 0; y < to.height; ++y) {
-        const std::uint8_t* row = from[std::min(4 * y, from.height - 1)];
+        const std::uint8_t* row = from[4 * y % from.height];
         for (int x = 0; x < to.width; x += sampleBytes)
-            std::copy_n(row + std::min(4 * x, from.width - sampleBytes), sampleBytes, to[y] + x);
+            std::copy_n(row + 4 * x % from.width, sampleBytes, to[y] + x);
     }
 }
 
