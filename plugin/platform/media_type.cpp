@@ -52,6 +52,13 @@ HRESULT getFrameSize(IMFMediaType* type, FrameSize& size)
     return S_OK;
 }
 
+HRESULT describeFrames(IMFMediaType* type, const GUID& majorType, const GUID& subtype, FrameSize size)
+{
+    QV_RETURN_IF_FAILED(type->SetGUID(MF_MT_MAJOR_TYPE, majorType));
+    QV_RETURN_IF_FAILED(type->SetGUID(MF_MT_SUBTYPE, subtype));
+    return MFSetAttributeSize(type, MF_MT_FRAME_SIZE, size.width, size.height);
+}
+
 HRESULT GetDefaultStride(IMFMediaType* type, LONG* stride)
 {
     if (UINT32 stated = 0; SUCCEEDED(type->GetUINT32(MF_MT_DEFAULT_STRIDE, &stated))) {

@@ -21,6 +21,8 @@ StreamFormat ClassifyMediaType(IMFMediaType* type);
 /// Leaves `size` as it is on failure.
 HRESULT getFrameSize(IMFMediaType* type, FrameSize& size);
 
+HRESULT describeFrames(IMFMediaType* type, const GUID& majorType, const GUID& subtype, FrameSize size);
+
 /// Bytes from one row to the next in a plain buffer; negative for a bottom-up image. When the type does not say, the
 /// stride is worked out from subtype and width and stored on the type.
 HRESULT GetDefaultStride(IMFMediaType* type, LONG* stride);

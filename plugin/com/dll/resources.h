@@ -1,0 +1,5 @@
+#pragma once
+
+#define IDR_MODULE_SCRIPT 101
+#define IDR_PLUGIN_SCRIPT 106
+#define IDR_KS_PLUGIN_SCRIPT 202
