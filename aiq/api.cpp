@@ -1,5 +1,6 @@
 // The entry points that concern the handle as a whole. Those of each algorithm are in its own folder.
 #include "aiq/ae/auto_exposure.h"
+#include "aiq/af/auto_focus.h"
 #include "aiq/context.h"
 #include "common/numeric.h"
 #include "common/status.h"
@@ -43,6 +44,11 @@ qv_status qv_aiq_get_aiqd_data(qv_aiq_context* aiq, qv_data_ref* aiqd)
             return QV_ERR_NOT_READY;
         }
         // Focus: its header, what it has learnt, its lens table.
+        if (aiq->focus) {
+            using enum qv::aiq::AiqdRecord;
+            for (const auto record : {AfHeader, AfLearning, AfLensTable})
+                aiq->aiqd.add(record, aiq->focus->aiqdRecord(record));
+        }
 
         // Exposure: its header, then its data.
         if (aiq->exposure) {

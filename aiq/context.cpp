@@ -1,6 +1,7 @@
 #include "aiq/context.h"
 
 #include "aiq/ae/auto_exposure.h"
+#include "aiq/af/auto_focus.h"
 #include "common/status.h"
 
 #include <qv/log.h>
@@ -66,6 +67,7 @@ void qv_aiq_context::createAlgorithms()
     exposure = tryCreate<AutoExposure>(calibration, aiqd, *statistics, makernote);
 
     // Focus.
+    focus = tryCreate<AutoFocus>(calibration, aiqd, makernote);
 
     // Scene detection, tone curves and the parameter adaptor.
 }

@@ -14,6 +14,7 @@ namespace qv::aiq {
 
 // The algorithms.
 class AutoExposure;
+class AutoFocus;
 
 } // namespace qv::aiq
 
@@ -33,6 +34,7 @@ struct qv_aiq_context {
     const qv::aiq::FrameStatistics* frame = nullptr;        ///< the last one; null before the first
 
     std::unique_ptr<qv::aiq::AutoExposure> exposure;
+    std::unique_ptr<qv::aiq::AutoFocus> focus;
 
 private:
     void createAlgorithms();

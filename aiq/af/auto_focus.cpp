@@ -142,8 +142,9 @@ void AutoFocus::chooseFaceRegion(std::span<const qv_face_record> faces)
         if (region.fromFace)
             useDefaultRegion();
     } else if (!region.fromCaller) {
-        const auto& edges = faces.front().rect;
-        const qv_aiq_af_window face{edges.left, edges.top, saturate<std::int32_t>(std::int64_t{edges.right} - edges.left),
+        const qv_face_record& edges = faces.front();
+        const qv_aiq_af_window face{edges.left, edges.top,
+                                    saturate<std::int32_t>(std::int64_t{edges.right} - edges.left),
                                     saturate<std::int32_t>(std::int64_t{edges.bottom} - edges.top)};
         region.fromFace = true;
         if (region.movedTo(face) && !state_.command.searching())

@@ -1,8 +1,8 @@
 // Contrast auto focus: decides, frame by frame, where the lens goes.
 //
-// This class takes in the caller's settings, chooses the region, and waits for the lens to settle. In the automatic mode
-// it then hands the frame to the search (search.h) or, between searches, to the scene monitor (idle.h). All of them
-// count positions from infinity towards macro; only this class knows of an actuator that counts the other way.
+// This class takes in the caller's settings, chooses the region, and waits for the lens to settle. In the automatic
+// mode it then hands the frame to the search (search.h) or, between searches, to the scene monitor (idle.h). All of
+// them count positions from infinity towards macro; only this class knows of an actuator that counts the other way.
 #pragma once
 
 #include "aiq/af/focus_notes.h"
@@ -14,7 +14,8 @@ namespace qv::aiq {
 
 class AutoFocus {
 public:
-    AutoFocus(const tuning::CalibrationSet& calibration, const PersistentData& aiqd, const tuning::Makernote& makernote);
+    AutoFocus(const tuning::CalibrationSet& calibration, const PersistentData& aiqd,
+              const tuning::Makernote& makernote);
     AutoFocus(const AutoFocus&) = delete;
     AutoFocus& operator=(const AutoFocus&) = delete;
 

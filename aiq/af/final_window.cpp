@@ -242,8 +242,7 @@ bool filterBIsBetter(const State& af, int best)
     const Curve& a = af.windows[best].a;
     const Curve& b = af.windows[best].b;
     const Position aboveB = a.peak.position - b.peak.position;
-    const bool eligible =
-        aboveB > 0 || (aboveB < 0 && b.peak.width() <= a.peak.width() && -aboveB < narrowBracket(af));
+    const bool eligible = aboveB > 0 || (aboveB < 0 && b.peak.width() <= a.peak.width() && -aboveB < narrowBracket(af));
     if (!eligible)
         return false;
 

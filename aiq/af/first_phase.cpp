@@ -261,8 +261,7 @@ bool curvesShowContrast(const State& af)
 {
     const Census& census = af.census;
     const int enabled = af.trust.enabledCount;
-    const bool enoughWindows =
-        5 * enabled >= 4 * af.layout.count || (enabled > af.layout.half && af.frame.forStills());
+    const bool enoughWindows = 5 * enabled >= 4 * af.layout.count || (enabled > af.layout.half && af.frame.forStills());
     return enoughWindows && 3 * census.spread.over24th > enabled && 2 * census.spread.over32nd > enabled &&
            3 * census.climb.over32nd >= enabled;
 }

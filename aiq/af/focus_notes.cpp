@@ -39,8 +39,8 @@ constexpr std::int32_t kNoWindow = -1;
 
 void FocusNotes::noteLensTable(const LensTable& lens) const
 {
-    makernote_.add(QV_MKN_FMT_I32, kInfinityPosition, lens.infinity);
-    makernote_.add(QV_MKN_FMT_I32, kPositionAt100mm, lens.at100mm);
+    makernote_.add(QV_MKN_FMT_S32, kInfinityPosition, lens.infinity);
+    makernote_.add(QV_MKN_FMT_S32, kPositionAt100mm, lens.at100mm);
 }
 
 void FocusNotes::noteEdges(float left, float top, float right, float bottom) const
@@ -103,18 +103,18 @@ void FocusNotes::remember(const State& af, const FocusWindows& sums, Position re
 
 void FocusNotes::noteHistory(std::size_t windowCount) const
 {
-    makernote_.add(QV_MKN_FMT_I32, kSharpnessA, std::span(sharpnessA_).first(kFrames * windowCount));
-    makernote_.add(QV_MKN_FMT_I32, kSharpnessB, std::span(sharpnessB_).first(kFrames * windowCount));
-    makernote_.add(QV_MKN_FMT_I32, kReportedPositions, reportedPositions_);
-    makernote_.add(QV_MKN_FMT_I32, kTargets, targets_);
-    makernote_.add(QV_MKN_FMT_I32, kEnabledWindows, enabledWindows_);
-    makernote_.add(QV_MKN_FMT_I32, kStatuses, statuses_);
-    makernote_.add(QV_MKN_FMT_I32, kPeakedWindows, peakedWindows_);
-    makernote_.add(QV_MKN_FMT_I32, kSaturatedWindows, saturatedWindows_);
-    makernote_.add(QV_MKN_FMT_I32, kUnsaturatedCounts, unsaturatedCounts_);
-    makernote_.add(QV_MKN_FMT_I32, kHoldReasons, holdReasons_);
-    makernote_.add(QV_MKN_FMT_I32, kFrameNumbers, frameNumbers_);
-    makernote_.add(QV_MKN_FMT_I32, kBrightnesses, brightnesses_);
+    makernote_.add(QV_MKN_FMT_S32, kSharpnessA, std::span(sharpnessA_).first(kFrames * windowCount));
+    makernote_.add(QV_MKN_FMT_S32, kSharpnessB, std::span(sharpnessB_).first(kFrames * windowCount));
+    makernote_.add(QV_MKN_FMT_S32, kReportedPositions, reportedPositions_);
+    makernote_.add(QV_MKN_FMT_S32, kTargets, targets_);
+    makernote_.add(QV_MKN_FMT_S32, kEnabledWindows, enabledWindows_);
+    makernote_.add(QV_MKN_FMT_S32, kStatuses, statuses_);
+    makernote_.add(QV_MKN_FMT_S32, kPeakedWindows, peakedWindows_);
+    makernote_.add(QV_MKN_FMT_S32, kSaturatedWindows, saturatedWindows_);
+    makernote_.add(QV_MKN_FMT_S32, kUnsaturatedCounts, unsaturatedCounts_);
+    makernote_.add(QV_MKN_FMT_S32, kHoldReasons, holdReasons_);
+    makernote_.add(QV_MKN_FMT_S32, kFrameNumbers, frameNumbers_);
+    makernote_.add(QV_MKN_FMT_S32, kBrightnesses, brightnesses_);
 }
 
 void FocusNotes::notePeaks(const State& af) const
@@ -123,7 +123,7 @@ void FocusNotes::notePeaks(const State& af) const
         PerWindow<Position> peaks{};
         std::ranges::transform(af.windows, peaks.begin(),
                                [&](const Window& window) { return window.curve(filter).peak.position; });
-        makernote_.add(QV_MKN_FMT_I32, filter == Filter::A ? kPeaksA : kPeaksB,
+        makernote_.add(QV_MKN_FMT_S32, filter == Filter::A ? kPeaksA : kPeaksB,
                        std::span(peaks).first(static_cast<std::size_t>(af.layout.count)));
     }
     makernote_.add(QV_MKN_FMT_U8, kFilterBChosen, std::uint8_t{af.peaks.chosenFilter == Filter::B});

@@ -148,7 +148,8 @@ bool isSound(const EndList& list, bool high, Position positionCount)
     const std::uint16_t lowest = high ? list.bound : list.outermost;
     const std::uint16_t highest = high ? list.outermost : list.bound;
     return (isPositionOr(lowest, kUnknownPosition) || lowest == kLowestOfNone) && isPosition(highest) &&
-           isPositionOr(list.mean, high ? 0 : kUnknownMean) && isPositionOr(list.rankedMean, high ? kUnknownPosition : 0);
+           isPositionOr(list.mean, high ? 0 : kUnknownMean) &&
+           isPositionOr(list.rankedMean, high ? kUnknownPosition : 0);
 }
 
 bool isSound(const EndsRecord& ends, Position positionCount)

@@ -169,9 +169,9 @@ RangeEnd rangeEndAt(const State& af, Position position)
     const Position twoSteps = 2 * af.search.step;
     if ((position >= af.lens.macroEnd && rising < af.layout.half) || position + twoSteps >= af.optics.highestPosition)
         return RangeEnd::Macro;
-    const bool atLowEnd = af.frame.macroRange
-                              ? position <= af.lens.at500mm - kMacroRangeOvertravel
-                              : (3 * position <= 2 * af.lens.lowest && rising < af.layout.third) || position <= twoSteps;
+    const bool atLowEnd =
+        af.frame.macroRange ? position <= af.lens.at500mm - kMacroRangeOvertravel
+                            : (3 * position <= 2 * af.lens.lowest && rising < af.layout.third) || position <= twoSteps;
     return atLowEnd ? RangeEnd::Infinity : RangeEnd::None;
 }
 

@@ -8,7 +8,8 @@
 namespace qv::aiq::af {
 namespace {
 
-/// Values within 1 / 68 of each other are equally sharp. A bracket spans the positions that may be as sharp as the peak.
+/// Values within 1 / 68 of each other are equally sharp. A bracket spans the positions that may be as sharp as the
+/// peak.
 constexpr int kEquallySharp = 68;
 
 // ---- Brackets
@@ -359,8 +360,8 @@ void countPeak(State& af, int index)
         ++found.climbed;
         found.climbedInUpperRows += !af.frame.video() && index < af.layout.bottomRowStart;
     }
-    found.passedBeyondInfinity += af.search.toInfinity() && af.frame.position < af.lens.infinity &&
-                                  a.rise < a.value / 96 && a.climb > a.max / 24;
+    found.passedBeyondInfinity +=
+        af.search.toInfinity() && af.frame.position < af.lens.infinity && a.rise < a.value / 96 && a.climb > a.max / 24;
 }
 
 int netTrendOfLastTwoSteps(const Curve& a)

@@ -141,7 +141,8 @@ bool fellDeepInOvertravel(const State& af)
 {
     const ChangeCounts& falling = af.census.falling;
     const int enabled = af.trust.enabledCount;
-    return 4 * enabled > 3 * af.layout.count && (falling.over32nd > af.layout.third || 2 * falling.over42nd > enabled) &&
+    return 4 * enabled > 3 * af.layout.count &&
+           (falling.over32nd > af.layout.third || 2 * falling.over42nd > enabled) &&
            af.frame.position < af.lens.infinity && af.frame.lastPosition < af.lens.threeFifthsToInfinity() &&
            af.scene.brightness > light::kBright;
 }

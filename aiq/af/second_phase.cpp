@@ -12,9 +12,9 @@ namespace {
 enum class Verdict {
     GoOn,
     Turn,
-    TurnNearPeak,     ///< and keep the steps short
-    End,              ///< choose the final window
-    StopWithResult,   ///< take the best window as it stands
+    TurnNearPeak,   ///< and keep the steps short
+    End,            ///< choose the final window
+    StopWithResult, ///< take the best window as it stands
     StopWithoutResult
 };
 
@@ -119,7 +119,8 @@ Verdict judgePeakTowardsMacro(const State& af)
     if (!risingAtEnd && climbedTooLittle(af))
         return Verdict::Turn;
     if (risingAtEnd && af.census.climb.over18th < layout.quarter) {
-        const bool hopeless = search.refining && af.census.detail < SceneDetail::Average && search.secondPhaseFrames >= 5;
+        const bool hopeless =
+            search.refining && af.census.detail < SceneDetail::Average && search.secondPhaseFrames >= 5;
         return hopeless ? Verdict::StopWithResult : Verdict::Turn;
     }
 
@@ -220,8 +221,8 @@ bool manyCurvesDroppedInVideo(const State& af)
     const Layout& layout = af.layout;
     const int enabled = af.trust.enabledCount;
     const Window& centre = af.windows[layout.centre];
-    const bool centreDropped =
-        !af.trust.saturated.has(layout.centre) && (centre.drop > centre.a.max / 18 || centre.a.fall > centre.a.max / 32);
+    const bool centreDropped = !af.trust.saturated.has(layout.centre) &&
+                               (centre.drop > centre.a.max / 18 || centre.a.fall > centre.a.max / 32);
     return drop.over18th > layout.quarter || (drop.over18th >= layout.quarter && centreDropped) ||
            3 * drop.over18th >= enabled || 2 * drop.over24th >= enabled || drop.over24th > layout.third;
 }

@@ -126,7 +126,7 @@ struct Peaks {
     WindowSet fellAfterPeak;
     int tops = 0; ///< how often a curve fell from a new height
 
-    WindowSet coarse; ///< the peak is a sample, not interpolated
+    WindowSet coarse;    ///< the peak is a sample, not interpolated
     int coarseCount = 0; ///< counts a window once for each filter
     WindowSet risingAtMacroEnd;
 

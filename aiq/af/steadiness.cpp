@@ -87,7 +87,8 @@ Steadiness steadinessOutsideVideo(const State& af, const Changes& changes)
     const bool pressed =
         (af.still.frames > 0 && darkStillWithoutAssist(af)) || af.still.frames >= af.tuning.stillFrameLimit >> 1;
     const auto steadyNow = [&](const Change& change, const Change& whenPressed, int limit) {
-        return change.within(limit, forStills ? kLooser : kAsTuned) || (pressed && whenPressed.within(limit, kMuchLooser));
+        return change.within(limit, forStills ? kLooser : kAsTuned) ||
+               (pressed && whenPressed.within(limit, kMuchLooser));
     };
 
     // A still capture does not wait for the frame before, unless it was asked to focus on one spot as it is.
@@ -110,8 +111,8 @@ bool brightnessSteadyEnough(const State& af)
     const Scene& scene = af.scene;
     const int count = af.layout.count;
     const int steady = af.monitor.seen.steadyBrightness;
-    const bool evenLight = 2 * scene.brightness - scene.brightnesses.at(af.frame.number, 1) ==
-                           scene.brightnesses.at(af.frame.number, 2);
+    const bool evenLight =
+        2 * scene.brightness - scene.brightnesses.at(af.frame.number, 1) == scene.brightnesses.at(af.frame.number, 2);
     const bool goodLight = scene.brightness > light::kBright && (!af.frame.video() || evenLight);
     return steady == count || (steady >= std::max((7 * count) >> 3, 1) && goodLight) ||
            (steady > af.layout.half && af.stillHalfSpent());

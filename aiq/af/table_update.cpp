@@ -17,7 +17,8 @@ public:
     TableUpdate(LensTable& lens, const Optics& optics, const MoveRecord& moves, const EndsRecord& ends)
         : lens_(lens), before_(lens), optics_(optics), moves_(moves), ends_(ends),
           livelyLowEnd_(saturate<Position>(std::max<std::uint32_t>(ends.lively.low.mean, ends.lively.low.rankedMean))),
-          livelyHighEnd_(saturate<Position>(std::min<std::uint32_t>(ends.lively.high.mean, ends.lively.high.rankedMean)))
+          livelyHighEnd_(
+              saturate<Position>(std::min<std::uint32_t>(ends.lively.high.mean, ends.lively.high.rankedMean)))
     {
     }
 

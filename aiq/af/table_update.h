@@ -1,5 +1,6 @@
 // Moves the ends of the lens table towards what has been learned, one change at a time, and stretches the entries
-// between them to match. Steps grow only with the logarithm of the evidence, so that no few searches can ruin the table.
+// between them to match. Steps grow only with the logarithm of the evidence, so that no few searches can ruin the
+// table.
 #pragma once
 
 #include "aiq/af/learned_data.h"

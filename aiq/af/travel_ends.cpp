@@ -77,7 +77,10 @@ public:
     }
 
 private:
-    bool outwardsOf(std::int64_t position, std::int64_t other) const { return high_ ? position > other : position < other; }
+    bool outwardsOf(std::int64_t position, std::int64_t other) const
+    {
+        return high_ ? position > other : position < other;
+    }
     std::span<std::uint16_t> used() const { return std::span(list_.entries).first(list_.count); }
     bool holds(Position position) const { return std::ranges::find(used(), position) != used().end(); }
     void append(Position position) { list_.entries[list_.count++] = static_cast<std::uint16_t>(position); }

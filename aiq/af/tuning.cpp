@@ -21,9 +21,12 @@ struct Scale {
 
 SteadyLimits scaled(const SteadyLimits& base, Scale scale)
 {
-    return {scale.divisor(base.brightnessChange), scale.divisor(base.lastBrightnessChange),
-            scale.divisor(base.focusChange),      scale.divisor(base.lastFocusChange),
-            scale.divisor(base.focusRise),        scale.divisor(base.lastFocusRise),
+    return {scale.divisor(base.brightnessChange),
+            scale.divisor(base.lastBrightnessChange),
+            scale.divisor(base.focusChange),
+            scale.divisor(base.lastFocusChange),
+            scale.divisor(base.focusRise),
+            scale.divisor(base.lastFocusRise),
             scale.divisor(base.noise)};
 }
 
@@ -103,7 +106,8 @@ LensTable loadLensTable(const tuning::CalibrationSet& calibration)
         return {};
     const tuning::FocusCalibration& focus = *calibration.focus;
     const auto& at = focus.references;
-    LensTable lens{focus.start, focus.infinity, at[0], at[1], at[2], at[3], at[4], at[5], at[6], focus.end, focus.reversed};
+    LensTable lens{focus.start, focus.infinity, at[0], at[1],     at[2],         at[3],
+                   at[4],       at[5],          at[6], focus.end, focus.reversed};
     for (const auto entry : LensTable::positions())
         lens.*entry = boundedPosition(lens.*entry);
     return lens;
