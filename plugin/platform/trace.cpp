@@ -44,9 +44,10 @@ ULONG WINAPI onSessionChange(WMIDPREQUESTCODE request, void*, ULONG* size, void*
 
 UCHAR levelOf(TraceArea area)
 {
-    if (area == TraceArea::Failure)
+    if (area == TraceArea::Failure || area == TraceArea::LibraryError)
         return TRACE_LEVEL_ERROR;
-    return area == TraceArea::Progress ? TRACE_LEVEL_INFORMATION : TRACE_LEVEL_VERBOSE;
+    return area == TraceArea::Progress || area == TraceArea::LibraryInfo ? TRACE_LEVEL_INFORMATION
+                                                                         : TRACE_LEVEL_VERBOSE;
 }
 
 /// A session that names no level takes them all.

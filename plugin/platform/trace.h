@@ -9,7 +9,14 @@
 
 namespace qv::plugin {
 
-enum class TraceArea : unsigned { Progress = 0x2, Failure = 0x4, Sample = 0x10 };
+enum class TraceArea : unsigned {
+    Progress = 0x2,
+    Failure = 0x4,
+    Sample = 0x10,
+    LibraryError = 0x40,
+    LibraryInfo = 0x80,
+    LibraryDebug = 0x100
+};
 
 [[gnu::format(gnu_printf, 1, 2)]] void traceProgress(const char* format, ...) noexcept;
 [[gnu::format(gnu_printf, 1, 2)]] void traceFailure(const char* format, ...) noexcept;

@@ -2,6 +2,8 @@
 
 #include "common/numeric.h"
 
+#include <qv/isp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -249,7 +251,15 @@ Scene sceneFromFlags(std::uint32_t flags)
 
 std::optional<std::uint32_t> effectBitsOf(std::uint32_t effect)
 {
-    constexpr std::uint32_t kByEffect[] = {0, 0x20, 0x80, 0x400, 0x1, 0x2, 0x4, 0x8, 0x10};
+    constexpr std::uint32_t kByEffect[] = {QV_ISP_EFFECT_NONE,
+                                           QV_ISP_EFFECT_SEPIA,
+                                           QV_ISP_EFFECT_NEGATIVE,
+                                           QV_ISP_EFFECT_MONO,
+                                           QV_ISP_EFFECT_SKY_BLUE,
+                                           QV_ISP_EFFECT_GRASS_GREEN,
+                                           QV_ISP_EFFECT_SKIN_WHITEN_LOW,
+                                           QV_ISP_EFFECT_SKIN_WHITEN_MEDIUM,
+                                           QV_ISP_EFFECT_SKIN_WHITEN_HIGH};
     return entryOf(kByEffect, effect);
 }
 
