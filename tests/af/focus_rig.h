@@ -41,6 +41,7 @@ public:
     void settleExposure()
     {
         constexpr int kEnoughFrames = 30;
+        exposed_ = true;
         runAe();
         for (int i = 0; i < kEnoughFrames; ++i) {
             expose();
@@ -53,7 +54,6 @@ public:
     {
         if (!exposed_)
             settleExposure();
-        exposed_ = true;
         expose();
         const qv_aiq_af_output& result = runAf();
         runAe();
