@@ -10,7 +10,7 @@ using namespace qv::test;
 void focusFrame(benchmark::State& state, bool searching)
 {
     RigSetup setup;
-    setup.tuning.set(sim::focusRecord(sim::focus_flag::kDefault | sim::focus_flag::kLearning));
+    setup.tuning.set(sim::sampleFocusRecord(sim::focus_flag::kDefault | sim::focus_flag::kLearning));
     FocusRig rig(sceneOf(subjectAt(300)), 200, QV_AIQ_FRAME_PREVIEW, setup);
     rig.gridWidth = 80;
     rig.gridHeight = 60;
@@ -26,7 +26,9 @@ void focusFrame(benchmark::State& state, bool searching)
 }
 
 constexpr double kBudgetMs = 0.1;
-const bench::Figure kSearching("auto focus searching 80x60", [](auto& state) { focusFrame(state, true); }, kBudgetMs);
-const bench::Figure kAtRest("auto focus at rest 80x60", [](auto& state) { focusFrame(state, false); }, kBudgetMs);
+const bench::Figure kSearching(
+    "auto focus searching 80x60", [](auto& state) { focusFrame(state, true); }, kBudgetMs);
+const bench::Figure kAtRest(
+    "auto focus at rest 80x60", [](auto& state) { focusFrame(state, false); }, kBudgetMs);
 
 } // namespace

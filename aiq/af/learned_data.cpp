@@ -3,6 +3,7 @@
 #include "common/numeric.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace qv::aiq::af {
 namespace {
@@ -41,8 +42,7 @@ public:
 private:
     void append(const void* data, std::size_t size)
     {
-        for (const std::uint8_t byte : bytesAt(data, size))
-            bytes.push_back(byte);
+        std::ranges::copy(bytesAt(data, size), std::back_inserter(bytes));
     }
 };
 

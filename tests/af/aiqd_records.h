@@ -36,8 +36,8 @@ struct FocusRecords {
     {
         const std::unique_ptr<qv_mkn_buffer, void (*)(qv_mkn_buffer*)> store(qv_mkn_init(0, 40'000, 0), qv_mkn_uninit);
         for (const auto& [name, bytes] : {std::pair{4u, &header}, std::pair{2u, &moves}, std::pair{3u, &ends}})
-            qv_mkn_add_record(store.get(), QV_MKN_FMT_U8, name, bytes->data(), static_cast<std::uint32_t>(bytes->size()),
-                              nullptr);
+            qv_mkn_add_record(store.get(), QV_MKN_FMT_U8, name, bytes->data(),
+                              static_cast<std::uint32_t>(bytes->size()), nullptr);
         const qv_data_ref blob = qv_mkn_prepare(store.get(), 0);
         const auto* first = static_cast<const std::uint8_t*>(blob.data);
         return {first, first + blob.size};

@@ -203,6 +203,10 @@ TEST(FocusLearning, TheTableGrowsToThePositionsThatChangeThePicture)
     EXPECT_EQ(learner.livelyList(ends_offset::kHighList),
               (std::vector{490, 500, 510, 520, 530, 540, 550, 560, 570, 580}));
 
+    // The highest ten average 535. The macro end goes there only if that leaves 45 percent of the actuator's travel.
+    learner.learning.adjust(learner.lens);
+    EXPECT_EQ(learner.lens.macroEnd, 430);
+    learner.lens.lowest = 40;
     learner.learning.adjust(learner.lens);
     EXPECT_EQ(learner.lens.macroEnd, 535);
     EXPECT_EQ(learner.lens.infinity, 175);

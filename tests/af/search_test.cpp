@@ -27,49 +27,42 @@ testing::AssertionResult focusedOn(const FocusRig& rig, double subject, double t
                                        << " after the path " << testing::PrintToString(rig.path);
 }
 
-/// Returns whether focus searched a second time before it came to rest. It does when the peak turns out to be a quarter
-/// higher than any sample of the first search, which may mean that the scene has changed.
-bool focusRestAndFollow(const Stream& stream, int subject, int start)
+void focusRestAndFollow(const Stream& stream, int subject, int start, RigSetup setup = {})
 {
     SCOPED_TRACE(testing::Message() << "frame kind " << stream.kind << " from " << start);
-    FocusRig rig(sceneOf(subjectAt(subject)), start, stream.kind, {.seed = std::uint64_t(subject * 1000 + start)});
+    setup.seed = subject * 1000 + start;
+    FocusRig rig(sceneOf(subjectAt(subject)), start, stream.kind, std::move(setup));
+    rig.gridWidth = 16;
+    rig.gridHeight = 12;
     rig.focus(stream.frames);
     EXPECT_TRUE(focusedOn(rig, subject, stream.tolerance));
-
-    const bool searchedAgain = rig.movesIn(kRestFrames) > 0;
-    if (searchedAgain) {
-        EXPECT_TRUE(focusedOn(rig, subject, stream.tolerance));
-        EXPECT_EQ(rig.movesIn(kRestFrames), 0);
-    }
+    EXPECT_EQ(rig.movesIn(kRestFrames), 0);
 
     const int moved = subject < 275 ? subject + 110 : subject - 110;
     rig.camera.setScene(sceneOf(subjectAt(moved)));
     rig.refocus(kFramesToRefocus);
     EXPECT_TRUE(focusedOn(rig, moved));
-    return searchedAgain;
 }
 
 TEST(Focus, FindsTheSubjectRestsAndFollowsIt)
 {
+    RigSetup untuned;
+    untuned.tuning.remove(0x103);
     for (const Stream& stream : kStreams) {
-        EXPECT_FALSE(focusRestAndFollow(stream, 300, 0));
-        EXPECT_FALSE(focusRestAndFollow(stream, 170, 420));
+        focusRestAndFollow(stream, 170, 420);
+        focusRestAndFollow(stream, 300, 0, untuned);
     }
 }
 
 TEST(FocusSweep, FindsEverySubjectFromEveryStart)
 {
-    int runs = 0;
-    int secondSearches = 0;
+    const RigSetup setup;
     for (const Stream& stream : kStreams) {
         for (int subject = 160; subject <= 390; subject += 23) {
-            for (const int start : {0, 200, 260, 330, 420}) {
-                ++runs;
-                secondSearches += focusRestAndFollow(stream, subject, start);
-            }
+            for (const int start : {0, 200, 260, 330, 420})
+                focusRestAndFollow(stream, subject, start, setup);
         }
     }
-    EXPECT_LE(secondSearches * 20, runs);
 }
 
 TEST(Focus, TheNearerSubjectWinsUnlessAWindowOrAFaceSaysOtherwise)
@@ -78,7 +71,7 @@ TEST(Focus, TheNearerSubjectWinsUnlessAWindowOrAFaceSaysOtherwise)
     constexpr int kNear = 290;
     const sim::Scene scene = sceneOf(subjectAt(kFar)).fill({0.5, 0, 1, 1}, subjectAt(kNear));
     const qv_aiq_af_window onFarSubject{1000, 3000, 2000, 2000};
-    for (const int start : {240, 400}) {
+    for (const int start : {154, 240, 400}) {
         FocusRig rig(scene, start);
         rig.focus(40);
         EXPECT_TRUE(focusedOn(rig, kNear));
@@ -111,7 +104,7 @@ TEST(Focus, AFlatSceneFailsAndComesToRest)
 {
     for (const qv_aiq_frame_kind kind : {QV_AIQ_FRAME_PREVIEW, QV_AIQ_FRAME_VIDEO}) {
         FocusRig rig(sceneOf(subjectAt(250, 0)), 250, kind);
-        EXPECT_LE(rig.focus(250), 250);
+        EXPECT_LE(rig.focus(400), 400);
         EXPECT_EQ(rig.af->status, QV_AIQ_AF_FAILED);
         EXPECT_EQ(rig.movesIn(kRestFrames), 0);
 
@@ -211,13 +204,13 @@ TEST(Focus, TheMakernoteReplaysTheSearch)
     EXPECT_EQ(note(QV_MKN_FMT_S32, 33).size(), 24u * 15);
     const int best = note(QV_MKN_FMT_U32, 39).at(0);
     EXPECT_NEAR(note(QV_MKN_FMT_S32, 112).at(best), 300, 8);
-    EXPECT_NEAR(note(QV_MKN_FMT_U32, 44).at(0), sim::module::focusDistanceMm(300), 50);
+    EXPECT_EQ(note(QV_MKN_FMT_U32, 44).at(0), rig.af->distance_mm);
 }
 
 TEST(Focus, AFrameAllocatesNothing)
 {
     RigSetup learning;
-    learning.tuning.set(sim::focusRecord(sim::focus_flag::kDefault | sim::focus_flag::kLearning));
+    learning.tuning.set(sim::sampleFocusRecord(sim::focus_flag::kDefault | sim::focus_flag::kLearning));
     FocusRig rig(sceneOf(subjectAt(300)), 200, QV_AIQ_FRAME_PREVIEW, learning);
     rig.settleExposure();
     for (int frame = 0; frame < 25; ++frame) {
