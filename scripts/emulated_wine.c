@@ -13,7 +13,9 @@ int* __errno_location(void);
 void* dlsym(void* library, const char* name);
 int execve(const char* path, char* const arguments[], char* const environment[]);
 int munmap(void* address, unsigned length);
+int sched_yield(void);
 int strcmp(const char* left, const char* right);
+long syscall(long number, ...);
 int unsetenv(const char* name);
 
 /* Native children, such as Wine's server, must not load this library. */
@@ -42,4 +44,97 @@ void* mmap64(void* address, unsigned length, int protection, int flags, int file
         return MAP_FAILED;
     }
     return mapped;
+}
+
+/* On a real kernel each thread has its own entries in the global descriptor table, and finds its thread block through
+ * them: the C library's by GS, Wine's by FS. The emulator has one table for all threads, so a thread that reloads
+ * either register, as after every signal, gets the block of the thread that started last. The functions below move
+ * both to the local table, where each thread has an entry under a number of its own. */
+
+enum { SYS_MODIFY_LDT = 123, SYS_SET_THREAD_AREA = 243, WRITE_LOCAL_ENTRY = 0x11 };
+
+/* Wine takes its local entries from below these. One is used again only after all the others. */
+enum { FIRST_ENTRY = 1024, ENTRY_COUNT = 8192 - FIRST_ENTRY };
+
+typedef struct {
+    unsigned entry, base, limit, flags;
+} Descriptor;
+
+typedef void* ThreadFunction(void* argument);
+typedef int CreateFunction(void* thread, const void* attributes, ThreadFunction* function, void* argument);
+
+typedef struct {
+    ThreadFunction* function;
+    void* argument;
+} ThreadStart;
+
+static ThreadStart starts[ENTRY_COUNT];
+static unsigned threadsStarted;
+static unsigned globalSelector;
+static char creating;
+
+static unsigned readGs(void)
+{
+    unsigned short selector;
+    __asm__ volatile("mov %%gs, %0" : "=r"(selector));
+    return selector;
+}
+
+static void writeGs(unsigned selector)
+{
+    __asm__ volatile("mov %0, %%gs" : : "r"(selector) : "memory");
+}
+
+static Descriptor describeThreadBlock(unsigned entry)
+{
+    enum { WHOLE_ADDRESS_SPACE = 0xFFFFF, WRITABLE_32_BIT_IN_PAGES = 0x51 };
+    unsigned block;
+    __asm__ volatile("mov %%gs:0, %0" : "=r"(block));
+    return (Descriptor){entry, block, WHOLE_ADDRESS_SPACE, WRITABLE_32_BIT_IN_PAGES};
+}
+
+static void useLocalEntry(unsigned entry)
+{
+    Descriptor descriptor = describeThreadBlock(entry);
+    if (syscall(SYS_MODIFY_LDT, WRITE_LOCAL_ENTRY, &descriptor, sizeof descriptor) == 0)
+        writeGs(entry << 3 | 7);
+}
+
+__attribute__((constructor)) static void leaveGlobalTable(void)
+{
+    globalSelector = readGs();
+    useLocalEntry(FIRST_ENTRY - 1);
+
+    /* Wine turns to the local table by itself when it finds no free global entry. */
+    Descriptor filler;
+    do
+        filler = describeThreadBlock(-1U);
+    while (syscall(SYS_SET_THREAD_AREA, &filler) == 0);
+}
+
+static void* startThread(void* slot)
+{
+    const ThreadStart* start = slot;
+    useLocalEntry(FIRST_ENTRY + (start - starts));
+    return start->function(start->argument);
+}
+
+/* A new thread can only be handed its block through the global entry that its parent is using. */
+int pthread_create(void* thread, const void* attributes, ThreadFunction* function, void* argument)
+{
+    CreateFunction* create = (CreateFunction*)dlsym(RTLD_NEXT, "pthread_create");
+    while (__atomic_test_and_set(&creating, __ATOMIC_ACQUIRE))
+        sched_yield();
+
+    ThreadStart* start = &starts[threadsStarted++ % ENTRY_COUNT];
+    *start = (ThreadStart){function, argument};
+    const unsigned ownSelector = readGs();
+    Descriptor descriptor = describeThreadBlock(globalSelector >> 3);
+    syscall(SYS_SET_THREAD_AREA, &descriptor);
+    writeGs(globalSelector);
+    const int result = create(thread, attributes, startThread, start);
+    writeGs(ownSelector);
+
+    __atomic_clear(&creating, __ATOMIC_RELEASE);
+    return result;
 }
