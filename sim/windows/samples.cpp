@@ -153,8 +153,9 @@ FrameBytes bytesOf(IMFMediaBuffer* buffer)
     if (ComPtr<IMF2DBuffer> rows; SUCCEEDED(buffer->QueryInterface(IID_PPV_ARGS(rows.GetAddressOf())))) {
         check(rows->GetContiguousLength(&length), "GetContiguousLength");
         FrameBytes bytes(length);
-        check(rows->ContiguousCopyTo(bytes.data(), length), "ContiguousCopyTo");
-        return bytes;
+        // Wine's own buffers lack this copy, but pack their rows when they are locked as plain ones.
+        if (SUCCEEDED(rows->ContiguousCopyTo(bytes.data(), length)))
+            return bytes;
     }
     BYTE* data = nullptr;
     check(buffer->Lock(&data, nullptr, &length), "Lock");
