@@ -26,7 +26,8 @@ struct Paint {
 
     void cover(const Paint& over, float share)
     {
-        *this = {red + (over.red - red) * share, green + (over.green - green) * share, blue + (over.blue - blue) * share};
+        *this = {red + (over.red - red) * share, green + (over.green - green) * share,
+                 blue + (over.blue - blue) * share};
     }
 };
 
@@ -44,7 +45,10 @@ float ramp(float value, float width)
 /// Paints one pixel, from the back to the front.
 class Painter {
 public:
-    Painter(const DrawnFace& face, Place at) : face_(face), signedX_(at.x), x_(std::abs(at.x)), y_(at.y), pixel_(1 / face.side) {}
+    Painter(const DrawnFace& face, Place at)
+        : face_(face), signedX_(at.x), x_(std::abs(at.x)), y_(at.y), pixel_(1 / face.side)
+    {
+    }
 
     void paint(Paint& paint) const
     {
@@ -52,7 +56,8 @@ public:
         if (x_ > 0.6f || y_ > 0.7f || y_ < -0.9f)
             return;
         paint.cover(Paint(face_.hair) * hairSheen(), ellipse({0, -0.24f}, 0.53f, 0.62f));
-        paint.cover(Paint(face_.skin) * (0.78f - 0.25f * hill({0.465f, 0.03f}, 0.035f, 0.08f)), ellipse({0.45f, 0.03f}, 0.06f, 0.125f));
+        paint.cover(Paint(face_.skin) * (0.78f - 0.25f * hill({0.465f, 0.03f}, 0.035f, 0.08f)),
+                    ellipse({0.45f, 0.03f}, 0.06f, 0.125f));
         if (const float share = head(); share > 0) {
             Paint skin = Paint(face_.skin) * skinShade();
             skin.cover({214, 120, 112}, 0.16f * hill({0.26f, 0.12f}, 0.17f, 0.14f));
@@ -83,7 +88,8 @@ private:
 
     float hairSheen() const
     {
-        return 0.85f + 0.6f * hill({0.15f, -0.65f}, 0.5f, 0.22f) + 0.08f * std::sin(70 * (signedX_ + 0.6f * signedX_ * y_));
+        return 0.85f + 0.6f * hill({0.15f, -0.65f}, 0.5f, 0.22f) +
+               0.08f * std::sin(70 * (signedX_ + 0.6f * signedX_ * y_));
     }
 
     void paintBody(Paint& paint) const
@@ -99,9 +105,11 @@ private:
     /// Lit from above and a little from the left.
     float skinShade() const
     {
-        const float roundness = 1.0f - 0.9f * square(x_) - 3.5f * square(square(x_)) - 0.2f * square(y_ + 0.1f) - 0.08f * signedX_;
+        const float roundness =
+            1.0f - 0.9f * square(x_) - 3.5f * square(square(x_)) - 0.2f * square(y_ + 0.1f) - 0.08f * signedX_;
         const float forehead = 0.06f * hill({0, -0.32f}, 0.3f, 0.18f);
-        const float socket = -0.24f * hill({0.17f, -0.105f}, 0.17f, 0.1f) - 0.08f * hill({0.18f, -0.035f}, 0.11f, 0.03f);
+        const float socket =
+            -0.24f * hill({0.17f, -0.105f}, 0.17f, 0.1f) - 0.08f * hill({0.18f, -0.035f}, 0.11f, 0.03f);
         const float cheek = 0.08f * hill({0.22f, 0.06f}, 0.15f, 0.12f);
         const float nose = 0.1f * hill({0, 0.02f}, 0.055f, 0.2f) - 0.12f * hill({0.075f, 0.03f}, 0.05f, 0.15f) -
                            0.2f * hill({0.11f, 0.15f}, 0.035f, 0.055f) - 0.25f * hill({0, 0.185f}, 0.13f, 0.04f) -
@@ -138,7 +146,8 @@ private:
         const float along = (x_ - 0.215f) / 0.135f;
         const float middle = -0.197f + 0.022f * square(along - 0.1f);
         const float halfHeight = 0.017f - 0.006f * along;
-        const float share = ramp(halfHeight - std::abs(y_ - middle), 0.014f + pixel_) * ramp(1 - std::abs(along), 0.25f);
+        const float share =
+            ramp(halfHeight - std::abs(y_ - middle), 0.014f + pixel_) * ramp(1 - std::abs(along), 0.25f);
         paint.cover(face_.hair, 0.85f * share);
     }
 
@@ -154,7 +163,8 @@ private:
         lips.cover({170, 70, 76}, 0.65f);
         lips = lips * (y_ < parting ? 0.82f : 0.98f + 0.16f * hill({0, parting + 0.028f}, 0.1f, 0.022f));
         paint.cover(lips, ramp(std::min(y_ - top, bottom - y_), 0.008f + pixel_));
-        paint.cover({78, 34, 34}, 0.9f * ramp(arch + 0.08f, 0.2f) * ramp(0.005f - std::abs(y_ - parting), 0.004f + pixel_));
+        paint.cover({78, 34, 34},
+                    0.9f * ramp(arch + 0.08f, 0.2f) * ramp(0.005f - std::abs(y_ - parting), 0.004f + pixel_));
     }
 
     const DrawnFace& face_;
@@ -227,7 +237,8 @@ float DrawnFace::pupilRadius() const
 void drawFace(Picture& picture, const DrawnFace& face)
 {
     const auto edge = [&](float centre, float direction, int count) {
-        return static_cast<int>(std::clamp(centre + direction * kFigureRadius * face.side, 0.0f, static_cast<float>(count)));
+        return static_cast<int>(
+            std::clamp(centre + direction * kFigureRadius * face.side, 0.0f, static_cast<float>(count)));
     };
     const Turn toFigure(-face.roll, 1 / face.side);
     const int left = edge(face.centre.x, -1, picture.width);
