@@ -8,7 +8,7 @@
 namespace qv::dvs {
 namespace {
 
-constexpr int kGuardQuads = 2;     ///< of the envelope, never used
+constexpr int kGuardQuads = 2;      ///< of the envelope, never used
 constexpr float kRelaxRate = 0.99f; ///< of the rest, used
 constexpr int kLargestWeight = 100;
 constexpr int kWidestSourceBlock = 127; ///< pixels that the firmware fetches for a luma block
@@ -126,8 +126,8 @@ int countViolations(const qv_dvs2_setup& setup, const PerAxis& limits, float sca
     Point span;
     for (int signs = 0; signs < 8; ++signs) {
         const auto extreme = [&](Axis axis, int bit) { return signs & bit ? -limits[axis] : limits[axis]; };
-        const auto block =
-            cornerBlock(setup, {0, 0, limits[kZoom], extreme(kRotation, 1), extreme(kPan, 2), extreme(kTilt, 4)}, scale);
+        const auto block = cornerBlock(
+            setup, {0, 0, limits[kZoom], extreme(kRotation, 1), extreme(kPan, 2), extreme(kTilt, 4)}, scale);
         const Point falling = spanOf(block.topLeft, block.bottomRight);
         const Point rising = spanOf(block.bottomLeft, block.topRight);
         span.x = std::max({span.x, falling.x, rising.x, spanOf(block.topLeft, block.topRight).x,
@@ -152,7 +152,8 @@ Outcome findLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float
         return {kImpossible};
     }
     const qv_dvs2_size_bq view = viewOf(setup);
-    const int reduction = std::max(view.width_bq / setup.output_bq.width_bq, view.height_bq / setup.output_bq.height_bq);
+    const int reduction =
+        std::max(view.width_bq / setup.output_bq.width_bq, view.height_bq / setup.output_bq.height_bq);
     const int allowed = std::max(kWidestSourceBlock / setup.oxdim_y, kTallestSourceBlock / setup.oydim_y);
     if (reduction > allowed) {
         print("qv_dvs:Get_DvisDisplaceLimit: violated scaling ratio. [%f vs %f]\n", static_cast<double>(reduction),

@@ -185,7 +185,7 @@ qv_status qv_dvs2_set_cut_off_frequency(qv_dvs2_context* context, const float fr
     PerAxis values;
     std::copy_n(frequencies, kAxes, values.begin());
     return withStream(context, areFinite(frequencies, kAxes),
-                        [&](Stream& stream) { stream.setCutOffFrequencies(values); });
+                      [&](Stream& stream) { stream.setCutOffFrequencies(values); });
 }
 
 qv_status qv_dvs2_set_digital_zoom_magnitude(qv_dvs2_context* context, float zoom)
@@ -199,7 +199,7 @@ qv_status qv_dvs2_set_distortion_coeff(qv_dvs2_context* context,
     if (!coefficients)
         return refuseNull(context, "SetDistortionCoeff");
     return withStream(context, areFinite(coefficients, QV_DVS2_DISTORTION_COEFFICIENTS),
-                        [&](Stream& stream) { stream.setLens(LensDistortion::of(coefficients)); });
+                      [&](Stream& stream) { stream.setLens(LensDistortion::of(coefficients)); });
 }
 
 qv_status qv_dvs2_set_min_local_motion(qv_dvs2_context* context, float motion)

@@ -3,6 +3,7 @@
 #include "dvs/fixed_point.h"
 
 #include <numbers>
+#include <utility>
 
 namespace qv::dvs {
 namespace {

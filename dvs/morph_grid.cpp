@@ -59,9 +59,10 @@ void PointGrid::copyTo(std::uint32_t* xs, std::uint32_t* ys) const
 }
 
 MorphGrid::MorphGrid(const qv_dvs2_setup& setup, const Printer& print)
-    : sourceCentre_{static_cast<float>(setup.source_bq.width_bq / 2), static_cast<float>(setup.source_bq.height_bq / 2)},
-      sourceUnit_(halfDiagonal(setup.source_bq)), 
-      shift_{static_cast<float>(setup.gdc_shift_x), static_cast<float>(setup.gdc_shift_y)}
+    : sourceCentre_{static_cast<float>(setup.source_bq.width_bq / 2),
+                    static_cast<float>(setup.source_bq.height_bq / 2)},
+      sourceUnit_(halfDiagonal(setup.source_bq)), shift_{static_cast<float>(setup.gdc_shift_x),
+                                                         static_cast<float>(setup.gdc_shift_y)}
 {
     requirePossibleBlocks(setup, print);
     const qv_dvs2_size_bq output = setup.output_bq;
@@ -79,7 +80,8 @@ MorphGrid::MorphGrid(const qv_dvs2_setup& setup, const Printer& print)
     for (int row = 0; row < chroma_.size.rows; ++row) {
         const float y = static_cast<float>(row * setup.oydim_uv - output.height_bq / 2) / outputUnit;
         for (int column = 0; column < chroma_.size.columns; ++column)
-            outputPoints_.push_back({static_cast<float>(column * setup.oxdim_uv - output.width_bq / 2) / outputUnit, y});
+            outputPoints_.push_back(
+                {static_cast<float>(column * setup.oxdim_uv - output.width_bq / 2) / outputUnit, y});
     }
 }
 

@@ -2,6 +2,7 @@
 #include "dvs/context.h"
 
 #include <cstdlib>
+#include <utility>
 
 using namespace qv::dvs;
 

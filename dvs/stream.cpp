@@ -105,7 +105,8 @@ bool Stream::setZoom(float zoom)
 
     warp_.inverseMagnification = inverseMagnification;
     limits_ = *limits;
-    // The limits are in units of the output, so zooming out narrows them. A table may be asked for before the next frame.
+    // The limits are in units of the output, so zooming out narrows them. A table may be asked for before the next
+    // frame.
     for (std::size_t axis = 0; axis < kAxes; ++axis) {
         suspensions_[axis].confine(reserveForRollingShutter(axis, warp_.rollingShutter[axis]));
         warp_.correction[axis] = suspensions_[axis].correction();

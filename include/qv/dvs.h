@@ -224,16 +224,19 @@ qv_status qv_dvs2_execute(qv_dvs2_context* context);
 /** Fills a table for the current correction and zoom. Returns QV_ERR_ARGUMENT for a table of another size. */
 qv_status qv_dvs2_get_morph_table(qv_dvs2_context* context, qv_dvs2_gdc_table* table);
 
-/** Sets `allowed` to 1 when a GDC in the given mode can follow every block of the last morph table, else to 0. */
+/**
+ * Sets `allowed` to 1 when a GDC in the given mode can follow every block of the last morph table, else to 0.
+ * Returns QV_ERR_ARGUMENT before the stream's first table.
+ */
 qv_status qv_dvs2_check_gdc_constraints(qv_dvs2_context* context, uint32_t* allowed, int32_t scan_mode,
                                         int32_t interpolation, int32_t performance_point);
 
-/* ---- Settings. Each lasts until the next configuration, needs one, and refuses numbers that are not finite. ---- */
+/* ---- Settings. Each lasts until the next configuration, and refuses numbers that are not finite. ---- */
 
 /** Sets for each axis the frequency, in cycles a frame, below which motion passes. Resets the state between frames. */
 qv_status qv_dvs2_set_cut_off_frequency(qv_dvs2_context* context, const float frequencies[QV_DVS2_AXES]);
 
-/** Sets the magnification, 1 or more. */
+/** Sets the magnification, 1 or more. Refuses one at which the configuration would have failed. */
 qv_status qv_dvs2_set_digital_zoom_magnitude(qv_dvs2_context* context, float zoom);
 
 /** Replaces the lens model of the characterisation. */
