@@ -2,6 +2,9 @@
 
 #include "aiq/ae/auto_exposure.h"
 #include "aiq/af/auto_focus.h"
+#include "aiq/dsd/scene_detector.h"
+#include "aiq/gbce/tone_enhancer.h"
+#include "aiq/pa/parameter_adaptor.h"
 #include "common/status.h"
 
 #include <qv/log.h>
@@ -69,5 +72,7 @@ void qv_aiq_context::createAlgorithms()
     // Focus.
     focus = tryCreate<AutoFocus>(calibration, aiqd, makernote);
 
-    // Scene detection, tone curves and the parameter adaptor.
+    scenes = tryCreate<SceneDetector>(*statistics);
+    tone = tryCreate<ToneEnhancer>(calibration, *statistics, makernote);
+    adaptor = tryCreate<ParameterAdaptor>(calibration, *statistics, makernote);
 }

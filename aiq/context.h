@@ -15,6 +15,9 @@ namespace qv::aiq {
 // The algorithms.
 class AutoExposure;
 class AutoFocus;
+class ParameterAdaptor;
+class SceneDetector;
+class ToneEnhancer;
 
 } // namespace qv::aiq
 
@@ -35,6 +38,9 @@ struct qv_aiq_context {
 
     std::unique_ptr<qv::aiq::AutoExposure> exposure;
     std::unique_ptr<qv::aiq::AutoFocus> focus;
+    std::unique_ptr<qv::aiq::SceneDetector> scenes;
+    std::unique_ptr<qv::aiq::ToneEnhancer> tone;
+    std::unique_ptr<qv::aiq::ParameterAdaptor> adaptor;
 
 private:
     void createAlgorithms();

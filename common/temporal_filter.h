@@ -60,6 +60,10 @@ public:
         return channels_.at(channel).ring[(nextSlot_ + window_ - 1 - age % window_) % window_];
     }
 
+    /// The ring of a channel as it lies in memory, and the slot that the next sample takes. For diagnostics.
+    std::span<const T> ring(std::uint32_t channel) const { return channels_.at(channel).ring; }
+    std::uint32_t nextSlot() const { return nextSlot_; }
+
 private:
     using Sum = std::conditional_t<std::is_integral_v<T>, std::int64_t, T>;
 

@@ -4,6 +4,7 @@
 #include "sim/tuning/exposure_record.h"
 #include "sim/tuning/focus_record.h"
 #include "sim/tuning/isp_records.h"
+#include "sim/tuning/picture_records.h"
 
 namespace sim {
 
@@ -13,6 +14,7 @@ Tuning sampleTuning()
 
     // The algorithms' own records, each from a file of its own.
     addIspRecords(tuning);
+    tuning.set(toneRecord()).set(shadingControlRecord(ShadingControl::ByTemperature));
     tuning.set(exposureRecord());
     tuning.set(sampleFocusRecord());
     return tuning;

@@ -136,6 +136,10 @@ public:
                                   nullptr,
                                   0};
     qv_aiq_awb_settings awbSettings{QV_AIQ_FRAME_PREVIEW, QV_AIQ_AWB_AUTO, nullptr, nullptr};
+    qv_aiq_gbce_settings gbceSettings{QV_AIQ_GBCE_FROM_TUNING, QV_AIQ_FRAME_PREVIEW, 0};
+    qv_aiq_scene sceneMask = ~0U;
+    qv_aiq_frame_kind paFrameKind = QV_AIQ_FRAME_PREVIEW;
+    qv_aiq_sensor_crop crop = kFullCrop;
 
     // The last results, which the next frames are reported with. A test may set them in place of a run.
     std::optional<qv_aiq_af_output> af;
@@ -238,6 +242,31 @@ public:
         qv_aiq_awb_output* result = nullptr;
         require(qv_aiq_awb_run(handle(), &awbSettings, &result));
         return awb.emplace(*result);
+    }
+
+    /// Null when the tuning has no curves.
+    const qv_aiq_gbce_output* runGbce() const
+    {
+        qv_aiq_gbce_output* result = nullptr;
+        require(qv_aiq_gbce_run(handle(), &gbceSettings, &result));
+        return result;
+    }
+
+    qv_aiq_scene runDsd() const
+    {
+        const qv_aiq_dsd_settings settings{af ? &*af : nullptr, sceneMask};
+        qv_aiq_scene scene = QV_AIQ_SCENE_NONE;
+        require(qv_aiq_dsd_run(handle(), &settings, &scene));
+        return scene;
+    }
+
+    /// The shading tables of the result are the test's to apply.
+    const qv_aiq_pa_output& runPa() const
+    {
+        const qv_aiq_pa_settings settings{paFrameKind, &crop, awb ? &*awb : nullptr, &inEffect_.exposure};
+        qv_aiq_pa_output* result = nullptr;
+        require(qv_aiq_pa_run(handle(), &settings, &result));
+        return *result;
     }
 
     /// For RigSetup::aiqd.
