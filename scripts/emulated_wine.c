@@ -10,6 +10,7 @@ typedef void* MapFunction(void* address, unsigned length, int protection, int fl
 
 extern char** environ;
 int* __errno_location(void);
+_Noreturn void _exit(int status);
 void* dlsym(void* library, const char* name);
 int execve(const char* path, char* const arguments[], char* const environment[]);
 int munmap(void* address, unsigned length);
@@ -137,4 +138,46 @@ int pthread_create(void* thread, const void* attributes, ThreadFunction* functio
 
     __atomic_clear(&creating, __ATOMIC_RELEASE);
     return result;
+}
+
+/* The emulator does not say which trap raised SIGSEGV, and Wine then reports an illegal instruction. */
+
+enum { SIGSEGV = 11, SA_SIGINFO = 4, TRAP_NUMBER_IN_CONTEXT = 17, PAGE_FAULT = 14 };
+
+typedef void SignalHandler(int signal, void* information, void* context);
+
+typedef struct {
+    SignalHandler* handler;
+    unsigned mask[32];
+    int flags;
+    void* restorer;
+} SignalAction;
+
+typedef int ActionFunction(int signal, const SignalAction* action, SignalAction* previous);
+
+static SignalHandler* wineFaultHandler;
+
+static void onFault(int signal, void* information, void* context)
+{
+    ((int*)context)[TRAP_NUMBER_IN_CONTEXT] = PAGE_FAULT;
+    wineFaultHandler(signal, information, context);
+}
+
+int sigaction(int signal, const SignalAction* action, SignalAction* previous)
+{
+    ActionFunction* install = (ActionFunction*)dlsym(RTLD_NEXT, "sigaction");
+    if (signal != SIGSEGV || !action || !(action->flags & SA_SIGINFO))
+        return install(signal, action, previous);
+
+    SignalAction wrapped = *action;
+    wineFaultHandler = action->handler;
+    wrapped.handler = onFault;
+    return install(signal, &wrapped, previous);
+}
+
+/* Wine's server kills a process that is still there half a second after it said goodbye, and its exit code is lost.
+ * Emulating the C library's clean-up can take that long on a busy machine, and Wine needs none of it. */
+void exit(int status)
+{
+    _exit(status);
 }

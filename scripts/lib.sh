@@ -57,13 +57,16 @@ make_emulated_loader() {
 
 wine_command() { if [[ -x $EMULATED_LOADER ]]; then echo "$EMULATED_LOADER"; else echo wine; fi; }
 
+wine_prefix_is_ready() { [[ $WINEPREFIX/ready -nt scripts/emulated_wine.c ]]; }
+
 # Makes the project's own Wine prefix on first use.
 need_wine_prefix() {
-    [[ -e $WINEPREFIX/ready ]] && return
+    wine_prefix_is_ready && return
     mkdir -p "$WINEPREFIX"
     (
         flock 9
-        [[ -e $WINEPREFIX/ready ]] && exit
+        wine_prefix_is_ready && exit
+        stop_wine_server
         runs_32_bit_programs || make_emulated_loader
         say "Making the Wine prefix in build/wine"
         "$(wine_command)" wineboot --init >build/wineboot.log 2>&1 9>&- ||
