@@ -101,8 +101,11 @@ qv_status qv_ipf_pipes_hdr_destroy(qv_ipf_hdr_pipe* pipe);
 
 typedef struct qv_ipf_pipe qv_ipf_pipe;
 
-/** Builds the pipe for one still. The descriptor and its image must outlive the pipe. On failure `*pipe` is null,
- * which the other three functions accept. */
+/** Builds the pipe for one still. The descriptor and its image must outlive the pipe.
+ *
+ * The still is NV12 or I420 with even sides, or PACKED32. Its rows may be padded (a stride of 0 means that they are
+ * not), and its size covers them. Anything else gives QV_ERR_ARGUMENT. On failure `*pipe` is null, which the other
+ * three functions accept. */
 qv_status qv_ipf_pipes_auto_redeye_create(qv_ipf_pipe** pipe, const qv_frame_descr* frame);
 
 /** Sizes the intermediate results. After a failure, execute fails too. */

@@ -1,0 +1,73 @@
+#include "ipf/redeye/corrector.h"
+
+#include "common/status.h"
+#include "ipf/redeye/boundary_scan.h"
+#include "ipf/redeye/red_edges.h"
+
+#include <qv/redeye.h>
+
+#include <cstdlib>
+
+namespace qv::redeye {
+namespace {
+
+qv_redeye_patch* makePatch(const Image& corrected, const Rect& area)
+{
+    auto* const patch = static_cast<qv_redeye_patch*>(std::malloc(sizeof(qv_redeye_patch)));
+    if (!patch)
+        return nullptr;
+    *patch = {area.x, area.y, packedFrame(area.width, area.height, corrected.layout())};
+    patch->frame.data = std::malloc(patch->frame.size);
+    if (!patch->frame.data) {
+        qv_redeye_free(patch);
+        return nullptr;
+    }
+    Image(patch->frame, {area.x, area.y}).copyFrom(corrected, area);
+    return patch;
+}
+
+} // namespace
+
+std::optional<Correction> correctEye(const Image& still, Point eye)
+{
+    const std::optional<Point> seed = still.contains(eye) ? findSeed(still, eye) : std::nullopt;
+    if (!seed)
+        return std::nullopt;
+    const std::optional<Location> location = locatePupil(still, *seed);
+    if (!location)
+        return std::nullopt;
+    const std::optional<Pupil> pupil = segmentPupil(still, *location);
+    if (!pupil)
+        return std::nullopt;
+    std::optional<Outline> outline = traceBoundary(still, *location, *pupil);
+    if (!outline || !traceRedEdges(*outline, still, pupil->glint))
+        return std::nullopt;
+    const std::optional<References> references = measureReferences(still, location->red, pupil->glint, *outline);
+    if (!references)
+        return std::nullopt;
+    return retouch(still, *outline, *references);
+}
+
+} // namespace qv::redeye
+
+qv_redeye_patch* qv_redeye_correct(const qv_frame_descr* image, const qv_redeye_eye_point* eye)
+{
+    using namespace qv::redeye;
+    if (!image || !eye || (image->layout != QV_FRAME_I420 && image->layout != QV_FRAME_PACKED32))
+        return nullptr;
+    qv_frame_descr packed = *image;
+    packed.stride = 0;
+    if (!extentOf(packed))
+        return nullptr;
+    return qv::guardedOr(nullptr, [&] {
+        std::optional<Correction> correction = correctEye(Image(packed), {eye->x, eye->y});
+        return correction ? makePatch(correction->pixels.image(), correction->area) : nullptr;
+    });
+}
+
+void qv_redeye_free(qv_redeye_patch* patch)
+{
+    if (patch)
+        std::free(patch->frame.data);
+    std::free(patch);
+}
