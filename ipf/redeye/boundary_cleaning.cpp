@@ -74,7 +74,8 @@ bool areConnected(const Side& side, const Image& image, const ScanLine& previous
     for (int step = 0; step <= std::abs(gap); ++step) {
         const int line = step == 0 ? scan.line : previous.line;
         const YCbCr c = image.ycbcr(side.point(line, *scan.boundary + (gap < 0 ? -step : step)));
-        if (std::max({std::abs(c.y - goal.y), std::abs(c.cb - goal.cb), std::abs(c.cr - goal.cr)}) > kMaxConnectedChange)
+        if (std::max({std::abs(c.y - goal.y), std::abs(c.cb - goal.cb), std::abs(c.cr - goal.cr)}) >
+            kMaxConnectedChange)
             return false;
     }
     return true;
@@ -206,8 +207,8 @@ void cleanBoundary(Side& side, const Image& image, const std::optional<EndRow>& 
     smoothSpikes(side, &ScanLine::boundary, kMaxJump);
     fixColourJumps(side, image);
 
-    const Span trusted =
-        std::ranges::max(connectedPieces(side, image), {}, [&](Span piece) { return meanContrast(side, image, piece); });
+    const Span trusted = std::ranges::max(connectedPieces(side, image), {},
+                                          [&](Span piece) { return meanContrast(side, image, piece); });
     retrace(side, image, trusted.first, -1, archedRow);
     retrace(side, image, trusted.last, 1, archedRow);
 }

@@ -42,7 +42,8 @@ void pruneEdges(std::vector<Edge>& edges, const Image& image, const Ray& ray, in
     const Stretch first = examineStretch(image, ray, window, edges[0], edges[1]);
     if (first.turnsRedder)
         edges.erase(edges.begin() + 1, edges.end());
-    else if (edges.size() > 2 && examineStretch(image, ray, window, edges[first.endsPaler ? 1 : 0], edges[2]).turnsRedder)
+    else if (edges.size() > 2 &&
+             examineStretch(image, ray, window, edges[first.endsPaler ? 1 : 0], edges[2]).turnsRedder)
         edges.pop_back();
 }
 
@@ -93,7 +94,8 @@ private:
         if (edges.empty())
             return {line, origin};
         pruneEdges(edges, image_, ray, side.halfWindow());
-        const Edge leastRed = std::ranges::min(edges, {}, [&](Edge edge) { return image_.ycbcr(ray.at(edge.step)).cr; });
+        const Edge leastRed =
+            std::ranges::min(edges, {}, [&](Edge edge) { return image_.ycbcr(ray.at(edge.step)).cr; });
         return {line, origin, origin + side.outward * leastRed.step};
     }
 

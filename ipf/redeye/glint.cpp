@@ -23,10 +23,10 @@ std::optional<Point> brightestGlintPixel(const Image& image, const Rect& area)
 /// Moves each side of `extent` that the glint has reached outward by the glint's size.
 Rect makeRoom(const Rect& extent, const Rect& glint)
 {
-    return Rect::between({extent.x - (glint.x == extent.x ? glint.width : 0),
-                          extent.y - (glint.y == extent.y ? glint.height : 0)},
-                         {extent.right() + (glint.right() == extent.right() ? glint.width : 0),
-                          extent.bottom() + (glint.bottom() == extent.bottom() ? glint.height : 0)});
+    return Rect::between(
+        {extent.x - (glint.x == extent.x ? glint.width : 0), extent.y - (glint.y == extent.y ? glint.height : 0)},
+        {extent.right() + (glint.right() == extent.right() ? glint.width : 0),
+         extent.bottom() + (glint.bottom() == extent.bottom() ? glint.height : 0)});
 }
 
 std::optional<Region> growGlint(const Image& image, Point seed, Rect extent)

@@ -40,8 +40,8 @@ std::optional<std::uint32_t> extentOf(const qv_frame_descr& frame)
     if (!frame.data || std::min(frame.width, frame.height) < 1 || std::max(frame.width, frame.height) > kLongestSide)
         return std::nullopt;
     const bool subsampled = frame.layout == QV_FRAME_NV12 || frame.layout == QV_FRAME_I420;
-    const bool wholePixels = subsampled ? frame.width % 2 == 0 && frame.height % 2 == 0
-                                        : frame.layout == QV_FRAME_PACKED32;
+    const bool wholePixels =
+        subsampled ? frame.width % 2 == 0 && frame.height % 2 == 0 : frame.layout == QV_FRAME_PACKED32;
     if (!wholePixels || strideOf(frame) < rowBytesOf(frame))
         return std::nullopt;
     const std::int64_t bytes = spannedBytes(frame);

@@ -26,8 +26,8 @@ enum class Lines { Rows, Columns };
 /// One of the outline's four sides.
 struct Side {
     Lines kind;
-    int outward; ///< -1 or 1: the direction away from the pupil
-    int seed;    ///< the position of the pupil's seed
+    int outward;                 ///< -1 or 1: the direction away from the pupil
+    int seed;                    ///< the position of the pupil's seed
     std::vector<ScanLine> lines; ///< neighbours, in ascending order
 
     bool scansRows() const { return kind == Lines::Rows; }
@@ -37,7 +37,10 @@ struct Side {
     Point boundaryPoint(const ScanLine& scan) const { return point(scan.line, *scan.boundary); }
     Ray ray(int line, int position, int direction) const { return {point(line, position), point(0, direction)}; }
 
-    Span linesOf(const Rect& area) const { return scansRows() ? Span{area.y, area.bottom()} : Span{area.x, area.right()}; }
+    Span linesOf(const Rect& area) const
+    {
+        return scansRows() ? Span{area.y, area.bottom()} : Span{area.x, area.right()};
+    }
 
     /// The position of the rectangle's edge on this side.
     int edgeOf(const Rect& area) const

@@ -129,7 +129,8 @@ public:
             for (int x = window.x; x <= window.right(); ++x) {
                 Rect{x, window.y, 1, window.height}.forEachPixel([&](Point p) {
                     const Cell cell = mask_.at(p);
-                    if ((cell == Cell::Recoloured || cell == Cell::RowRamp) && mask_.at(p + direction) == Cell::Untouched)
+                    if ((cell == Cell::Recoloured || cell == Cell::RowRamp) &&
+                        mask_.at(p + direction) == Cell::Untouched)
                         ramp({p, direction}, Cell::ColumnRamp);
                 });
             }

@@ -1,0 +1,45 @@
+// A drawn eye in close-up: pupil, iris and white between two lids, with the glint of a flash.
+#pragma once
+
+#include "sim/support/picture.h"
+
+#include <array>
+
+namespace sim {
+
+struct DrawnEye {
+    using Colour = std::array<std::uint8_t, 3>; ///< sRGB
+
+    static constexpr Colour kSkin{224, 172, 142};
+    static constexpr Colour kRedPupil{170, 35, 40};
+    static constexpr Colour kBlackPupil{14, 14, 14};
+    static constexpr Colour kBlueIris{70, 110, 160};
+    static constexpr Colour kBrownIris{96, 62, 38};
+
+    /// Pixels; (0, 0) is the centre of the top-left one.
+    float x = 0;
+    float y = 0;
+    float pupilRadius = 10;
+    Colour pupil = kRedPupil;
+    Colour iris = kBlueIris;
+    bool glint = true;
+
+    float irisRadius() const { return 1.8f * pupilRadius; }
+    float halfWidth() const { return 2.2f * irisRadius(); } ///< from the centre to a corner of the eye
+
+    /// The glint lies up and to the left of the centre.
+    float glintX() const { return x - 0.25f * pupilRadius; }
+    float glintY() const { return y - 0.25f * pupilRadius; }
+    float glintRadius() const { return 0.25f * pupilRadius; }
+};
+
+/// A colour picture of bare skin.
+Picture skinPicture(int width, int height);
+
+/// Paints the eye, antialiased, over a colour picture.
+void drawEye(Picture& picture, const DrawnEye& eye);
+
+/// Adds independent noise of `sigma` levels to every channel of every pixel.
+void addNoise(Picture& picture, float sigma, std::uint64_t seed);
+
+} // namespace sim
