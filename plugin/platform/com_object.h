@@ -8,6 +8,7 @@
 #include "plugin/platform/win32.h"
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace qv::plugin {
@@ -74,7 +75,10 @@ private:
     {
         if (!object)
             return E_POINTER;
-        IUnknown* found = findInterface(iid);
+        // The RPC run time asks with identifiers that lie unaligned in its format strings.
+        IID aligned;
+        std::memcpy(&aligned, static_cast<const void*>(&iid), sizeof aligned);
+        IUnknown* found = findInterface(aligned);
         *object = found;
         if (!found)
             return E_NOINTERFACE;
