@@ -12,11 +12,6 @@ constexpr float kLargestShareOfActuator = 0.4f;
 constexpr Position kMacroRangeOvertravel = 80; ///< below the position of 500 mm
 constexpr int kLongestGlide = 6;               ///< steps
 
-int roundedQuotient(int dividend, int divisor)
-{
-    return (2 * dividend + divisor) / (2 * divisor);
-}
-
 int stepsPerRange(const State& af)
 {
     const StepsPerRange& steps = af.tuning.steps;

@@ -93,6 +93,12 @@ private:
     std::array<T, Depth> values_{};
 };
 
+/// For numbers that are not negative; a half rounds up.
+constexpr int roundedQuotient(int dividend, int divisor)
+{
+    return (2 * dividend + divisor) / (2 * divisor);
+}
+
 /// Counts a frame in a state that may last for ever.
 constexpr void countUp(int& frames)
 {

@@ -8,11 +8,6 @@ constexpr int kDefaultWidthPercent = 70;
 constexpr int kDefaultHeightPercent = 67;
 constexpr int kSmallestOddGridWithOverlap = 21;
 
-int roundedQuotient(int dividend, int divisor)
-{
-    return (2 * dividend + divisor) / (2 * divisor);
-}
-
 bool insideFrame(const qv_aiq_af_window& rectangle)
 {
     const auto fits = [](std::int64_t start, std::int64_t length) {
