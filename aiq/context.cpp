@@ -2,6 +2,7 @@
 
 #include "aiq/ae/auto_exposure.h"
 #include "aiq/af/auto_focus.h"
+#include "aiq/awb/auto_white_balance.h"
 #include "aiq/dsd/scene_detector.h"
 #include "aiq/gbce/tone_enhancer.h"
 #include "aiq/pa/parameter_adaptor.h"
@@ -64,14 +65,9 @@ qv_aiq_context::~qv_aiq_context() = default;
 /// The order decides whose percentiles still find room, and the order of the makernote's records.
 void qv_aiq_context::createAlgorithms()
 {
-    // White balance.
-
-    // Exposure.
+    whiteBalance = tryCreate<AutoWhiteBalance>(calibration, *statistics, makernote);
     exposure = tryCreate<AutoExposure>(calibration, aiqd, *statistics, makernote);
-
-    // Focus.
     focus = tryCreate<AutoFocus>(calibration, aiqd, makernote);
-
     scenes = tryCreate<SceneDetector>(*statistics);
     tone = tryCreate<ToneEnhancer>(calibration, *statistics, makernote);
     adaptor = tryCreate<ParameterAdaptor>(calibration, *statistics, makernote);

@@ -15,6 +15,7 @@ namespace qv::aiq {
 // The algorithms.
 class AutoExposure;
 class AutoFocus;
+class AutoWhiteBalance;
 class ParameterAdaptor;
 class SceneDetector;
 class ToneEnhancer;
@@ -36,6 +37,7 @@ struct qv_aiq_context {
     std::unique_ptr<qv::aiq::StatisticsHandler> statistics; ///< without it there are no algorithms either
     const qv::aiq::FrameStatistics* frame = nullptr;        ///< the last one; null before the first
 
+    std::unique_ptr<qv::aiq::AutoWhiteBalance> whiteBalance;
     std::unique_ptr<qv::aiq::AutoExposure> exposure;
     std::unique_ptr<qv::aiq::AutoFocus> focus;
     std::unique_ptr<qv::aiq::SceneDetector> scenes;

@@ -5,6 +5,7 @@
 #include "sim/tuning/focus_record.h"
 #include "sim/tuning/isp_records.h"
 #include "sim/tuning/picture_records.h"
+#include "sim/tuning/white_balance_record.h"
 
 namespace sim {
 
@@ -15,6 +16,7 @@ Tuning sampleTuning()
     // The algorithms' own records, each from a file of its own.
     addIspRecords(tuning);
     tuning.set(toneRecord()).set(shadingControlRecord(ShadingControl::ByTemperature));
+    tuning.set(whiteBalanceRecord());
     tuning.set(exposureRecord());
     tuning.set(sampleFocusRecord());
     return tuning;
