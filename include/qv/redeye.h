@@ -9,7 +9,8 @@
 
 QV_BEGIN_DECLS
 
-/** Pixels, with the origin at the image's top left. It may miss the pupil by up to 7 pixels. */
+/** Pixels, with the origin at the image's top left. It should lie on the pupil: if it is not red itself, the
+ *  search moves to whatever is reddest nearby, within 8 pixels. */
 typedef struct qv_redeye_eye_point {
     int32_t x;
     int32_t y;

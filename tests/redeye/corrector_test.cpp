@@ -1,0 +1,198 @@
+#include "sim/support/random.h"
+#include "tests/redeye/support.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <iostream>
+
+using namespace qv::test;
+using sim::DrawnEye;
+using sim::Still;
+
+namespace {
+
+constexpr int kWidth = 128;
+constexpr int kHeight = 96;
+constexpr Still::Layout kLayouts[] = {Still::Rgbx, Still::I420};
+
+Still photograph(const std::optional<DrawnEye>& eye, Still::Layout layout, float noise = 0, int seed = 1)
+{
+    sim::Picture picture = sim::skinPicture(kWidth, kHeight);
+    if (eye)
+        drawEye(picture, *eye);
+    addNoise(picture, noise, seed);
+    return {picture, layout};
+}
+
+void expectWellFormed(const qv_redeye_patch& patch, const Still& still)
+{
+    const qv_frame_descr& frame = patch.frame;
+    const bool packedRgb = still.layout == Still::Rgbx;
+    EXPECT_EQ((patch.x | patch.y | frame.width | frame.height) & 1, 0);
+    EXPECT_TRUE(patch.x >= 0 && patch.x + frame.width <= still.width);
+    EXPECT_TRUE(patch.y >= 0 && patch.y + frame.height <= still.height);
+    EXPECT_EQ(frame.layout, still.layout);
+    EXPECT_EQ(frame.stride, frame.width * (packedRgb ? 4 : 1));
+    EXPECT_EQ(frame.size, frame.width * frame.height * (packedRgb ? 8u : 3u) / 2);
+}
+
+void expectCorrects(const DrawnEye& eye, Still::Layout layout, float noise)
+{
+    Still still = photograph(eye, layout, noise);
+    const Still before = still;
+    const Patch patch = correct(frameOf(still), {64, 48});
+    ASSERT_TRUE(patch);
+    EXPECT_TRUE(still.bytes == before.bytes);
+    expectWellFormed(*patch, still);
+    EXPECT_LE(std::max(patch->frame.width, patch->frame.height), 2 * eye.irisRadius() + 8);
+
+    const Still after = withPatch(still, *patch);
+    EXPECT_GT(pupilRedness(before, eye.x, eye.y, eye.pupilRadius), 110);
+    EXPECT_LT(pupilRedness(after, eye.x, eye.y, eye.pupilRadius), 20);
+    EXPECT_LT(after.luma(66, 50), 60);
+    if (eye.pupilRadius >= 10) {
+        EXPECT_GE(after.luma(std::lround(eye.glintX()), std::lround(eye.glintY())), 180);
+    }
+    for (std::size_t fourth = 3; layout == Still::Rgbx && fourth < after.bytes.size(); fourth += 4)
+        ASSERT_EQ(after.bytes[fourth], before.bytes[fourth]);
+}
+
+TEST(RedEye, DarkensRedPupilsAndKeepsTheGlint)
+{
+    for (const Still::Layout layout : kLayouts) {
+        for (const DrawnEye::Colour iris : {DrawnEye::kBlueIris, DrawnEye::kBrownIris}) {
+            for (const float radius : {5.0f, 10.0f}) {
+                for (const float noise : {0.0f, 1.0f, 2.0f}) {
+                    SCOPED_TRACE(testing::Message() << "layout " << layout << ", iris red " << int{iris[0]}
+                                                    << ", radius " << radius << ", noise " << noise);
+                    expectCorrects({.x = 64.3f, .y = 47.8f, .pupilRadius = radius, .iris = iris}, layout, noise);
+                }
+            }
+        }
+    }
+}
+
+TEST(RedEye, FindsThePupilFromItsGlintAndFromOffCentre)
+{
+    const DrawnEye eye = {.x = 64, .y = 48};
+    Still still = photograph(eye, Still::Rgbx, 2);
+    for (const qv_redeye_eye_point point : {qv_redeye_eye_point{62, 46}, {70, 48}, {64, 54}, {59, 51}}) {
+        const Patch patch = correct(frameOf(still), point);
+        ASSERT_TRUE(patch) << point.x << ", " << point.y;
+        EXPECT_LT(pupilRedness(withPatch(still, *patch), eye.x, eye.y, eye.pupilRadius), 20);
+    }
+}
+
+TEST(RedEye, LeavesACleanBlackPupilAndFlatSkinAlone)
+{
+    for (const Still::Layout layout : kLayouts) {
+        for (const float radius : {5.0f, 10.0f}) {
+            Still still =
+                photograph(DrawnEye{.x = 64, .y = 48, .pupilRadius = radius, .pupil = DrawnEye::kBlackPupil}, layout);
+            EXPECT_FALSE(correct(frameOf(still), {64, 48}));
+        }
+        Still skin = photograph(std::nullopt, layout);
+        EXPECT_FALSE(correct(frameOf(skin), {64, 48}));
+    }
+}
+
+TEST(RedEye, RefusesWhatItCannotRead)
+{
+    Still still = photograph(DrawnEye{.x = 64, .y = 48}, Still::I420);
+    const qv_frame_descr good = frameOf(still);
+    const qv_redeye_eye_point eye = {64, 48};
+    const auto with = [&](std::int32_t qv_frame_descr::*field, int value) {
+        qv_frame_descr frame = good;
+        frame.*field = value;
+        return correct(frame, eye);
+    };
+    EXPECT_TRUE(with(&qv_frame_descr::stride, -1)) << "the stride is not looked at";
+    for (const int layout : {-1, 0, 2, 3, 5})
+        EXPECT_FALSE(with(&qv_frame_descr::layout, layout)) << layout;
+    for (const int side : {0, -2, 95, INT_MAX - 1}) {
+        EXPECT_FALSE(with(&qv_frame_descr::width, side)) << side;
+        EXPECT_FALSE(with(&qv_frame_descr::height, side)) << side;
+    }
+    for (const qv_redeye_eye_point outside : {qv_redeye_eye_point{-1, 48}, {kWidth, 48}, {64, kHeight}, {0, INT_MIN}})
+        EXPECT_FALSE(correct(good, outside));
+    EXPECT_FALSE(correct({nullptr, good.size, kWidth, kHeight, QV_FRAME_I420}, eye));
+    EXPECT_EQ(qv_redeye_correct(nullptr, &eye), nullptr);
+    EXPECT_EQ(qv_redeye_correct(&good, nullptr), nullptr);
+    qv_redeye_free(nullptr);
+}
+
+TEST(RedEye, KeepsPatchesInsideAnOddSizedImage)
+{
+    int atBorder = 0;
+    for (int step = 0; step < 41; step += 2) {
+        const auto along = static_cast<float>(step);
+        sim::Picture picture = sim::skinPicture(41, 41);
+        drawEye(picture, {.x = along, .y = along, .pupilRadius = 6, .iris = DrawnEye::kBrownIris});
+        Still still(picture, Still::Rgbx);
+        if (const Patch patch = correct(frameOf(still), {step, step})) {
+            expectWellFormed(*patch, still);
+            atBorder += patch->x + patch->frame.width == 40;
+        }
+    }
+    EXPECT_GT(atBorder, 0);
+}
+
+/// What the corrector does to one kind of subject, over many noisy stills.
+struct Harm {
+    int stills = 0;
+    int patches = 0;
+    int pixels = 0;
+    double summedMove = 0; ///< levels, in each pixel's most changed channel
+    float largestMove = 0;
+
+    void add(Still still)
+    {
+        ++stills;
+        const Patch patch = correct(frameOf(still), {64, 48});
+        if (!patch)
+            return;
+        ++patches;
+        const Still after = withPatch(still, *patch);
+        for (int y = patch->y; y < patch->y + patch->frame.height; ++y) {
+            for (int x = patch->x; x < patch->x + patch->frame.width; ++x) {
+                const auto was = still.rgb(x, y);
+                const auto is = after.rgb(x, y);
+                const float move =
+                    std::max({std::abs(is[0] - was[0]), std::abs(is[1] - was[1]), std::abs(is[2] - was[2])});
+                summedMove += move;
+                largestMove = std::max(largestMove, move);
+                ++pixels;
+            }
+        }
+    }
+};
+
+// Nothing asks whether an eye is red enough. This prints the figures that the README quotes, and holds them.
+TEST(RedEyeSweep, SometimesPatchesNoisyEyesThatAreNotRed)
+{
+    const struct {
+        const char* name;
+        std::optional<DrawnEye::Colour> iris;
+        int maxPercent;
+    } subjects[] = {{"black pupil, blue iris", DrawnEye::kBlueIris, 25},
+                    {"black pupil, brown iris", DrawnEye::kBrownIris, 15},
+                    {"bare skin", std::nullopt, 60}};
+    for (const auto& subject : subjects) {
+        Harm harm;
+        sim::Random random(1);
+        for (int seed = 0; seed < 200; ++seed) {
+            std::optional<DrawnEye> eye;
+            if (subject.iris)
+                eye = {static_cast<float>(random.uniform(63.5, 64.5)), static_cast<float>(random.uniform(47.5, 48.5)),
+                       seed % 4 < 2 ? 5.0f : 10.0f, DrawnEye::kBlackPupil, *subject.iris};
+            harm.add(photograph(eye, kLayouts[seed % 2], 2, seed));
+        }
+        std::cout << subject.name << ": " << harm.patches << " of " << harm.stills << " patched; "
+                  << harm.pixels / std::max(harm.patches, 1) << " pixels a patch move by "
+                  << harm.summedMove / std::max(harm.pixels, 1) << " levels, at most " << harm.largestMove << "\n";
+        EXPECT_LE(harm.patches * 100, harm.stills * subject.maxPercent) << subject.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "ipf/engine.h"
+#include "ipf/pipe_builder.h"
+#include "ipf/redeye/redeye_pipe.h"
+#include "sim/drawing/face.h"
+#include "tests/redeye/support.h"
+
+#include <gtest/gtest.h>
+#include <qv/face.h>
+
+#include <climits>
+
+using namespace qv;
+using namespace qv::test;
+using sim::Still;
+
+namespace {
+
+/// Takes over a pipe's result as a caller does: with free(), once the pipe is gone.
+Still adopt(qv_frame_descr* result, Still like)
+{
+    EXPECT_EQ(std::tie(result->width, result->height, result->stride), std::tie(like.width, like.height, like.stride));
+    EXPECT_EQ(result->layout, like.layout);
+    const auto* const bytes = static_cast<const std::uint8_t*>(result->data);
+    like.bytes.assign(bytes, bytes + result->size);
+    std::free(result->data);
+    std::free(result);
+    return like;
+}
+
+Still runPipe(Still& still)
+{
+    const qv_frame_descr frame = frameOf(still);
+    qv_ipf_pipe* pipe = nullptr;
+    qv_frame_descr* result = nullptr;
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_create(&pipe, &frame), QV_OK);
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_configure(pipe), QV_OK);
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_execute(pipe, &result), QV_OK);
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_destroy(pipe), QV_OK);
+    return adopt(result, still);
+}
+
+/// Stands in for face analysis.
+class KnownFaces final : public ipf::Engine {
+public:
+    explicit KnownFaces(std::vector<qv_face_record> faces) : Engine({QV_IPF_KIND_FRAME}), faces_(std::move(faces)) {}
+
+private:
+    ipf::Needs declare(const ipf::Containers&) override
+    {
+        return {.outputs = {ipf::declareContainer(QV_IPF_KIND_FACE_LIST, QV_FACE_MAX_FACES * sizeof(qv_face_record))}};
+    }
+
+    qv_status work(const ipf::Buffers& buffers) override
+    {
+        qv_face_record* const records = &buffers.outputs.data<qv_face_record>(0);
+        std::ranges::copy(faces_, records);
+        buffers.outputs.header<qv_face_list>(0) = {static_cast<int>(faces_.size()), records};
+        return QV_OK;
+    }
+
+    std::vector<qv_face_record> faces_;
+};
+
+Still correctFaces(Still& still, const std::vector<qv_face_record>& faces)
+{
+    const qv_frame_descr frame = frameOf(still);
+    ipf::PipeBuilder builder("known faces", 2, ipf::ListPtr(qv_ipf_buffer_list_create_from_frame(&frame)));
+    const ipf::Port input = builder.input()[0];
+    const ipf::Port list = builder.add(ipf::EnginePtr(new KnownFaces(faces)), {input})[0];
+    const ipf::PipePtr pipe = builder.finish({builder.add(redeye::makeCorrectionEngine(), {input, list})[0]});
+    qv_frame_descr* result = nullptr;
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_configure(pipe.get()), QV_OK);
+    EXPECT_EQ(qv_ipf_pipes_auto_redeye_execute(pipe.get(), &result), QV_OK);
+    return adopt(result, still);
+}
+
+/// Whether the stills differ only within `reach` pixels of the places; padding counts.
+bool differsOnlyNear(Still one, const Still& other, const std::vector<sim::DrawnFace::Place>& places, int reach)
+{
+    for (const sim::DrawnFace::Place place : places)
+        for (int y = static_cast<int>(place.y) - reach; y <= place.y + reach; ++y)
+            for (int x = static_cast<int>(place.x) - reach; x <= place.x + reach; ++x)
+                for (const int offset : one.offsetsOf(x, y))
+                    one.bytes[offset] = other.bytes[offset];
+    return one.bytes == other.bytes;
+}
+
+TEST(RedEyePipe, ChangesOnlyTheEyesThatWereFoundInPaddedRows)
+{
+    sim::Picture picture = sim::skinPicture(200, 60);
+    for (const float x : {40.0f, 100.0f, 160.0f})
+        drawEye(picture, {.x = x, .y = 30, .pupilRadius = 6});
+    addNoise(picture, 1, 1);
+    const std::vector<qv_face_record> faces = {
+        {.eye1_x = 40, .eye1_y = 30, .eye2_x = 100, .eye2_y = 30, .eyes_done = 1},
+        {.eye1_x = 160, .eye1_y = 30, .eye2_x = 160, .eye2_y = 30, .eyes_done = 0},
+        {.eye1_x = 160 + 200, .eye1_y = 29, .eye2_x = INT_MIN, .eye2_y = INT_MAX, .eyes_done = 1}};
+
+    for (const Still::Layout layout : {Still::Nv12, Still::I420, Still::Rgbx}) {
+        SCOPED_TRACE(layout);
+        Still still(picture, layout, 24);
+        const Still before = still;
+        const Still after = correctFaces(still, faces);
+        EXPECT_TRUE(still.bytes == before.bytes);
+        EXPECT_LT(pupilRedness(after, 40, 30, 6), 20);
+        EXPECT_LT(pupilRedness(after, 100, 30, 6), 20);
+        EXPECT_TRUE(differsOnlyNear(after, before, {{40, 30}, {100, 30}}, 14));
+    }
+}
+
+TEST(RedEyePipe, ReturnsTheSameBytesWhenThereIsNoFace)
+{
+    sim::Picture picture = sim::skinPicture(96, 64);
+    addNoise(picture, 2, 1);
+    Still still(picture, Still::Nv12, 32);
+    EXPECT_TRUE(runPipe(still).bytes == still.bytes);
+}
+
+TEST(RedEyePipe, CorrectsAFaceThatTheDetectorFinds)
+{
+    const sim::DrawnFace face = {
+        .centre = {200, 180}, .side = 220, .pupil = sim::DrawnEye::kRedPupil, .pupilShare = 0.7f};
+    sim::Picture picture(400, 380, 3, 150);
+    drawFace(picture, face);
+    addNoise(picture, 1, 1);
+    Still still(picture, Still::Nv12, 48);
+
+    const Still after = runPipe(still);
+    for (const sim::DrawnFace::Place eye : {face.leftEye(), face.rightEye()}) {
+        EXPECT_GT(pupilRedness(still, eye.x, eye.y, face.pupilRadius()), 90);
+        EXPECT_LT(pupilRedness(after, eye.x, eye.y, face.pupilRadius()), 20);
+    }
+    EXPECT_TRUE(differsOnlyNear(after, still, {face.leftEye(), face.rightEye()}, 24));
+}
+
+TEST(RedEyePipe, RefusesStillsThatItCannotCorrect)
+{
+    Still still(sim::skinPicture(32, 32), Still::Nv12, 8);
+    std::vector frames(7, frameOf(still));
+    frames[0].layout = QV_FRAME_YUY2;
+    frames[1].width = 31;
+    frames[2].height = 31;
+    frames[3].stride = 30;
+    frames[4].stride = -40;
+    frames[5].size -= 8 + 1;
+    frames[6].data = nullptr;
+    for (qv_frame_descr& frame : frames) {
+        SCOPED_TRACE(&frame - frames.data());
+        qv_ipf_pipe* pipe = nullptr;
+        qv_frame_descr* result = &frame;
+        EXPECT_EQ(qv_ipf_pipes_auto_redeye_create(&pipe, &frame), QV_ERR_ARGUMENT);
+        EXPECT_EQ(qv_ipf_pipes_auto_redeye_configure(pipe), QV_ERR_ARGUMENT);
+        EXPECT_EQ(qv_ipf_pipes_auto_redeye_execute(pipe, &result), QV_ERR_ARGUMENT);
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(qv_ipf_pipes_auto_redeye_destroy(pipe), QV_OK);
+    }
+}
+
+} // namespace
