@@ -1,6 +1,7 @@
 #include "sim/tuning/picture_records.h"
 
 #include "sim/camera/colour.h"
+#include "sim/camera/module.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,25 @@ TuningRecord toneRecord(const ToneSetup& setup)
 TuningRecord shadingControlRecord(ShadingControl control)
 {
     return {0x106, 100, recordBody().u16s({static_cast<int>(control), 6553, 1000, 300}).bytes()};
+}
+
+TuningRecord shadingGridsRecord(const std::vector<ShadingLight>& lights, int width, int height)
+{
+    constexpr int kPerLight = 1;
+    ByteWriter out = recordBody().u16s({kPerLight, std::ssize(lights), width, height});
+    for (const ShadingLight& light : lights) {
+        const CieXy colour = planckianXy(light.kelvin);
+        out.u16s({light.type, 0, fixedPoint(colour.x, 16), fixedPoint(colour.y, 16)});
+        for (int channel = 0; channel < module::kChannelCount; ++channel) {
+            for (int cell = 0; cell < width * height; ++cell) {
+                const int row = cell / width;
+                const double x = cell % width / std::max(width - 1.0, 1.0);
+                const double y = row / std::max(height - 1.0, 1.0);
+                out.u16(fixedPoint(module::shadingGain(channel, light.shadingKelvin, x, y), 12));
+            }
+        }
+    }
+    return {10, 100, out.bytes()};
 }
 
 } // namespace sim

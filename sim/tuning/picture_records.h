@@ -20,4 +20,13 @@ enum class ShadingControl { Off = 0, ByTemperature = 1, Estimated = 2 };
 /// Record 0x106, with the default timing.
 TuningRecord shadingControlRecord(ShadingControl control);
 
+struct ShadingLight {
+    int type = 0;
+    double kelvin = 5000;        ///< its colour
+    double shadingKelvin = 5000; ///< of the black body whose shading it has
+};
+
+/// Record 10 for lights of a test's choosing, in the mode that the NVM does not correct.
+TuningRecord shadingGridsRecord(const std::vector<ShadingLight>& lights, int width = 17, int height = 13);
+
 } // namespace sim

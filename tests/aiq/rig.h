@@ -260,13 +260,30 @@ public:
         return scene;
     }
 
-    /// The shading tables of the result are the test's to apply.
     const qv_aiq_pa_output& runPa() const
     {
         const qv_aiq_pa_settings settings{paFrameKind, &crop, awb ? &*awb : nullptr, &inEffect_.exposure};
         qv_aiq_pa_output* result = nullptr;
         require(qv_aiq_pa_run(handle(), &settings, &result));
         return *result;
+    }
+
+    /// Every algorithm but focus, in the order of a camera, with new shading tables applied to the next frame.
+    void runAll()
+    {
+        runAe();
+        runAwb();
+        runGbce();
+        runDsd();
+        applyShading(runPa());
+    }
+
+    void applyShading(const qv_aiq_pa_output& result)
+    {
+        if (const qv_aiq_shading* shading = result.shading) {
+            camera.correction =
+                sim::RawCorrection::fromShadingTables(shading->tables, shading->head->width, shading->head->height);
+        }
     }
 
     /// For RigSetup::aiqd.
