@@ -42,6 +42,8 @@ public:
     /// Exposes the next frame. It costs nothing until its statistics or its picture are asked for.
     const Frame& step();
     const Frame& frame() const { return frame_; }
+    /// The next frame comes no earlier than this.
+    void pauseUntil(double timeUs) { nextFrameUs_ = std::max(nextFrameUs_, timeUs); }
 
     /// The statistics of the last frame; each call overwrites them and draws new noise.
     const Statistics& statistics(int width = module::kGridWidth, int height = module::kGridHeight);

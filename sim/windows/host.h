@@ -29,6 +29,7 @@ public:
     ComPtr<IClassFactory> classObject(REFCLSID classId) const;
     ComPtr<IMFTransform> createTransform() const;
     bool canUnload() const;
+    HMODULE module() const { return module_; }
 
     template <typename Function>
     Function* exported(const char* name) const

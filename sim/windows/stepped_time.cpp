@@ -1,0 +1,178 @@
+#include "sim/windows/stepped_time.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+std::mutex instanceMutex;
+std::weak_ptr<SteppedTime> instance;
+/// For the replacements, which are called only while the instance lives.
+SteppedTime* current = nullptr;
+
+template <typename T>
+T* inImage(HMODULE module, std::uintptr_t offset)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(module) + offset);
+}
+
+/// Where a module keeps the address of a function that it imports by name.
+void** importSlot(HMODULE module, const char* name)
+{
+    const auto* headers = inImage<IMAGE_NT_HEADERS>(module, inImage<IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
+    const DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (const auto* library = inImage<IMAGE_IMPORT_DESCRIPTOR>(module, imports); library->Name; ++library) {
+        auto* slot = inImage<void*>(module, library->FirstThunk);
+        for (const auto* entry = inImage<std::uintptr_t>(module, library->OriginalFirstThunk); *entry; ++entry, ++slot) {
+            if (!IMAGE_SNAP_BY_ORDINAL(*entry) && std::strcmp(inImage<char>(module, *entry + sizeof(WORD)), name) == 0)
+                return slot;
+        }
+    }
+    throw std::runtime_error(std::string("the plug-in does not import ") + name);
+}
+
+void* exchangeSlot(void** slot, void* function)
+{
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    void* const previous = std::exchange(*slot, function);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return previous;
+}
+
+} // namespace
+
+std::shared_ptr<SteppedTime> SteppedTime::takeOver(HMODULE module)
+{
+    const std::lock_guard lock(instanceMutex);
+    std::shared_ptr<SteppedTime> time = instance.lock();
+    if (!time) {
+        // Deleted under the lock, so that the imports are back before another clock can take them.
+        instance = time = {new SteppedTime, [](SteppedTime* last) {
+                               const std::lock_guard deleting(instanceMutex);
+                               delete last;
+                           }};
+        current = time.get();
+    }
+    time->replaceImport(module, "MFPutWaitingWorkItem", reinterpret_cast<void*>(putWaitingItem));
+    time->replaceImport(module, "MFScheduleWorkItemEx", reinterpret_cast<void*>(scheduleItem));
+    time->replaceImport(module, "MFCancelWorkItem", reinterpret_cast<void*>(cancelItem));
+    time->replaceImport(module, "QueryPerformanceCounter", reinterpret_cast<void*>(queryCounter));
+    return time;
+}
+
+SteppedTime::~SteppedTime()
+{
+    for (const auto& [slot, function] : replaced_)
+        exchangeSlot(slot, function);
+}
+
+void SteppedTime::replaceImport(HMODULE module, const char* name, void* replacement)
+{
+    if (void** slot = importSlot(module, name); !replaced_.contains(slot))
+        replaced_[slot] = exchangeSlot(slot, replacement);
+}
+
+// ---- What the plug-in calls
+
+HRESULT WINAPI SteppedTime::putWaitingItem(HANDLE event, LONG, IMFAsyncResult* result, MFWORKITEM_KEY* key)
+{
+    return current->add({.result = result, .event = event}, key);
+}
+
+HRESULT WINAPI SteppedTime::scheduleItem(IMFAsyncResult* result, INT64 timeout, MFWORKITEM_KEY* key)
+{
+    if (timeout > 0)
+        return E_INVALIDARG;
+    return current->add({.result = result, .due = current->now() - std::chrono::milliseconds(timeout)}, key);
+}
+
+HRESULT WINAPI SteppedTime::cancelItem(MFWORKITEM_KEY key)
+{
+    Items::node_type cancelled; // released after the lock
+    const std::lock_guard lock(current->mutex_);
+    const auto item = current->items_.find(key);
+    if (item == current->items_.end())
+        return MF_E_NOT_FOUND;
+    if (item->second.event || !current->cancelledTimersFire_)
+        cancelled = current->items_.extract(item);
+    return S_OK;
+}
+
+BOOL WINAPI SteppedTime::queryCounter(LARGE_INTEGER* counter)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    counter->QuadPart = current->now().count() * frequency.QuadPart / 1'000'000;
+    return TRUE;
+}
+
+HRESULT SteppedTime::add(Item item, MFWORKITEM_KEY* key)
+{
+    const std::lock_guard lock(mutex_);
+    *key = ++lastKey_;
+    items_.emplace(*key, std::move(item));
+    return S_OK;
+}
+
+// ---- Stepping
+
+bool SteppedTime::runOne(const std::function<Items::iterator()>& choose)
+{
+    std::unique_lock lock(mutex_);
+    const auto chosen = choose();
+    if (chosen == items_.end())
+        return false;
+    const Items::node_type item = items_.extract(chosen);
+    lock.unlock();
+
+    IMFAsyncResult* result = item.mapped().result.Get();
+    static_cast<MFASYNCRESULT*>(result)->pCallback->Invoke(result);
+    return true;
+}
+
+void SteppedTime::runSignalled(std::span<const HANDLE> events)
+{
+    const auto isReady = [&](const Items::value_type& entry) {
+        const HANDLE event = entry.second.event;
+        return event && std::ranges::count(events, event) > 0 && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    };
+    while (runOne([&] { return std::ranges::find_if(items_, isReady); })) {
+    }
+}
+
+void SteppedTime::advanceTo(std::chrono::microseconds time)
+{
+    const auto dueTime = [](const Items::value_type& entry) {
+        return entry.second.event ? std::chrono::microseconds::max() : entry.second.due;
+    };
+    const auto nextTimer = [&] {
+        const auto next = std::ranges::min_element(items_, {}, dueTime);
+        const bool fires = next != items_.end() && dueTime(*next) <= time;
+        now_ = std::max(now_, fires ? dueTime(*next) : time);
+        return fires ? next : items_.end();
+    };
+    while (runOne(nextTimer)) {
+    }
+}
+
+std::chrono::microseconds SteppedTime::now() const
+{
+    const std::lock_guard lock(mutex_);
+    return now_;
+}
+
+std::size_t SteppedTime::pendingItems() const
+{
+    const std::lock_guard lock(mutex_);
+    return items_.size();
+}
+
+void SteppedTime::letCancelledTimersFire()
+{
+    const std::lock_guard lock(mutex_);
+    cancelledTimersFire_ = true;
+}
+
+} // namespace sim
