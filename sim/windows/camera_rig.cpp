@@ -65,7 +65,7 @@ CameraRig::CameraRig(RigSetup setup) : setup_(std::move(setup)), library_(setup_
 {
     if (!setup_.realTime)
         time_ = SteppedTime::takeOver(library_.module());
-    encoderControls(); // loads the encoder, which does not lie beside every DLL
+    encoderControls(); // keeps the encoder loaded from one still to the next
 
     setup_.identity.moduleName += uniqueSuffix();
     const std::string name = setup_.identity.sensorName + '_' + setup_.identity.moduleName + ".cpf";
