@@ -99,8 +99,8 @@ void CameraRig::open()
                                         {kImagePin, {formatFor(MFVideoFormat_NV12, setup_.still)}}});
     std::vector<PinHost> pins;
     for (const DWORD id : {kPreview, kVideo, kImage})
-        pins.emplace_back(setup_.createTransform ? setup_.createTransform() : library_.createTransform(),
-                          *source.Get(), id);
+        pins.emplace_back(setup_.createTransform ? setup_.createTransform() : library_.createTransform(), *source.Get(),
+                          id);
     pins[kImage].choose(formatFor(MFImageFormat_JPEG, setup_.still));
     pins[kVideo].choose(formatFor(MFVideoFormat_NV12, setup_.video));
     pins[kPreview].choose(formatFor(MFVideoFormat_NV12, setup_.preview));

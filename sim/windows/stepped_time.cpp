@@ -24,7 +24,8 @@ void** importSlot(HMODULE module, const char* name)
     const DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
     for (const auto* library = inImage<IMAGE_IMPORT_DESCRIPTOR>(module, imports); library->Name; ++library) {
         auto* slot = inImage<void*>(module, library->FirstThunk);
-        for (const auto* entry = inImage<std::uintptr_t>(module, library->OriginalFirstThunk); *entry; ++entry, ++slot) {
+        for (const auto* entry = inImage<std::uintptr_t>(module, library->OriginalFirstThunk); *entry;
+             ++entry, ++slot) {
             if (!IMAGE_SNAP_BY_ORDINAL(*entry) && std::strcmp(inImage<char>(module, *entry + sizeof(WORD)), name) == 0)
                 return slot;
         }
