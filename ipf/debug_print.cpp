@@ -6,26 +6,9 @@
 #include <cstdio>
 #include <windows.h>
 
-namespace {
-
-/// An attached debugger, or a monitor of the session's debugger output.
-bool someoneListens()
-{
-    if (IsDebuggerPresent())
-        return true;
-    const HANDLE monitor = OpenEventW(SYNCHRONIZE, FALSE, L"DBWIN_BUFFER_READY");
-    if (monitor)
-        CloseHandle(monitor);
-    return monitor != nullptr;
-}
-
-} // namespace
-
-// Every message raises a structured exception. That is wasted when nobody listens, and Wine under CPU emulation does
-// not always survive it.
 void qv_ipf_debug_print(const char* format, ...)
 {
-    if (!format || !someoneListens())
+    if (!format)
         return;
     char text[512] = "";
     va_list arguments;

@@ -1,6 +1,10 @@
-#include "ipf/hdr/hdr_pipe.h"
-
+// The HDR pipe merges three exposures of one scene.
+//
+// Exposure tables bring the frames onto one scale of brightness, the ISP builds pyramids from them, and the host finds
+// how the camera moved. The ISP then warps the outer frames onto the reference, maps what moved in the scene, blends
+// the frames and restores the contrast.
 #include "ipf/engine.h"
+#include "ipf/hdr/engines.h"
 #include "ipf/pipe_builder.h"
 
 using namespace qv::hdr;
@@ -33,7 +37,7 @@ bool isWorkableInput(const qv_ipf_device_frame& input, const qv_frame_descr& lik
            input.size >= rowAligned(frame.width, frame.height).lumaBytes() && (input.user_address || !frame.data);
 }
 
-PipePtr wireEngines(PipeBuilder& pipe, Registration registration)
+PipePtr wireEngines(PipeBuilder& pipe)
 {
     const Node in = pipe.input();
     const Port state = pipe.add(makeStateEngine(), {in[kFrame0], in[kFrame1], in[kFrame2]})[0];
@@ -46,8 +50,7 @@ PipePtr wireEngines(PipeBuilder& pipe, Registration registration)
     const Port pyramid1 = pyramid(1, 1);
     const Port pyramid2 = pyramid(2, 2);
     const Port pyramid1For2 = pyramid(kReferenceFrame, kMatchedReferenceTable);
-    const Node aligned =
-        pipe.add(makeAlignmentEngine(std::move(registration)), {pyramid0, pyramid1, pyramid2, pyramid1For2, state});
+    const Node aligned = pipe.add(makeAlignmentEngine(), {pyramid0, pyramid1, pyramid2, pyramid1For2, state});
 
     const auto warp = [&](int frame, Input index) {
         return pipe.add(makeWarpEngine(), {in[kFrame0 + frame], in[kFrame1], aligned[frame], state, in[index],
@@ -67,8 +70,30 @@ PipePtr wireEngines(PipeBuilder& pipe, Registration registration)
 
 } // namespace
 
+struct qv_ipf_hdr_pipe {
+public:
+    /// Throws qv::Error for frames that the stages cannot take.
+    qv_ipf_hdr_pipe(const qv_ipf_device_frame* const inputs[], const qv_ipf_device_frame* output,
+                    const qv_ipf_acc_ops* acc, const qv_ipf_devmem_ops* devmem);
+    qv_ipf_hdr_pipe(const qv_ipf_hdr_pipe&) = delete;
+    qv_ipf_hdr_pipe& operator=(const qv_ipf_hdr_pipe&) = delete;
+
+    qv_ipf_pipe* pipe() const { return pipe_.get(); }
+
+private:
+    ListPtr inputList();
+
+    // What the pipe's input list points to.
+    std::array<qv_ipf_device_frame, kFrameCount> frames_{};
+    qv_ipf_device_frame output_{};
+    std::array<std::int32_t, 2> outerFrameIndices_ = {0, kFrameCount - 1};
+    std::uint64_t valueHeader_ = 0;
+
+    PipePtr pipe_;
+};
+
 qv_ipf_hdr_pipe::qv_ipf_hdr_pipe(const qv_ipf_device_frame* const inputs[], const qv_ipf_device_frame* output,
-                                 const qv_ipf_acc_ops* acc, const qv_ipf_devmem_ops* devmem, Registration registration)
+                                 const qv_ipf_acc_ops* acc, const qv_ipf_devmem_ops* devmem)
 {
     require(inputs && inputs[0] && inputs[1] && inputs[2] && output && acc && devmem);
     frames_ = {*inputs[0], *inputs[1], *inputs[2]};
@@ -80,7 +105,7 @@ qv_ipf_hdr_pipe::qv_ipf_hdr_pipe(const qv_ipf_device_frame* const inputs[], cons
         require(isWorkableInput(frame, reference));
 
     PipeBuilder builder("hdr-pipe", kEngineCount, inputList(), acc, devmem);
-    pipe_ = wireEngines(builder, std::move(registration));
+    pipe_ = wireEngines(builder);
 }
 
 ListPtr qv_ipf_hdr_pipe::inputList()
@@ -115,7 +140,7 @@ qv_status qv_ipf_pipes_hdr_create(qv_ipf_hdr_pipe** pipe, const qv_ipf_device_fr
         return QV_ERR_ARGUMENT;
     *pipe = nullptr;
     return qv::guarded([&] {
-        *pipe = new qv_ipf_hdr_pipe(inputs, output, acc, devmem, Registration());
+        *pipe = new qv_ipf_hdr_pipe(inputs, output, acc, devmem);
         return QV_OK;
     });
 }

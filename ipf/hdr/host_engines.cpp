@@ -2,6 +2,7 @@
 #include "ipf/engine.h"
 #include "ipf/hdr/engines.h"
 #include "ipf/hdr/exposure_table.h"
+#include "ipf/registration/registration.h"
 
 namespace qv::hdr {
 namespace {
@@ -78,10 +79,9 @@ private:
 /// Leaves the transforms in the state. Its outputs carry nothing: they order the warps after it.
 class AlignmentEngine final : public Engine {
 public:
-    explicit AlignmentEngine(Registration registration)
+    AlignmentEngine()
         : Engine(
-              {QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_HDR_STATE}),
-          registration_(std::move(registration))
+              {QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_DEVICE, QV_IPF_KIND_HDR_STATE})
     {
     }
 
@@ -108,13 +108,10 @@ private:
         for (const int leftOut : {kFrameCount - 1, 0}) {
             auto records = state.alignment;
             records[leftOut].registers = false;
-            if (registration_)
-                registration_(pyramids, records, state.transforms);
+            registerImages(pyramids, records, state.transforms);
         }
         return QV_OK;
     }
-
-    Registration registration_;
 };
 
 } // namespace
@@ -129,9 +126,9 @@ EnginePtr makeExposureEngine()
     return EnginePtr(new ExposureEngine);
 }
 
-EnginePtr makeAlignmentEngine(Registration registration)
+EnginePtr makeAlignmentEngine()
 {
-    return EnginePtr(new AlignmentEngine(std::move(registration)));
+    return EnginePtr(new AlignmentEngine);
 }
 
 } // namespace qv::hdr

@@ -93,7 +93,8 @@ bool Accelerator::start(std::uint32_t channel, std::uint32_t value)
                    run.tables.assign(tables.begin(), tables.end());
                }
                runs_.push_back(run);
-               runProgram(run.program, memory_, run.parameters, run.tables);
+               if (run.program != disabled_)
+                   runProgram(run.program, memory_, run.parameters, run.tables);
            });
 }
 

@@ -37,6 +37,8 @@ public:
 
     /// Makes the n-th call from now fail, counting from 1.
     void failCall(int n) { failingCall_ = calls_ + n; }
+    /// From now on `program` starts as usual, but does nothing.
+    void disable(HdrProgram program) { disabled_ = program; }
     /// Counts a call, and says whether it may succeed. For a layer above with calls of its own.
     bool admitCall() { return ++calls_ != failingCall_; }
     int callCount() const { return calls_; }
@@ -73,6 +75,7 @@ private:
     std::uint32_t lastChannel_ = 0;
     int calls_ = 0;
     int failingCall_ = 0;
+    std::optional<HdrProgram> disabled_;
     std::vector<Run> runs_;
     std::vector<std::string> violations_;
 };

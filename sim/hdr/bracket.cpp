@@ -55,6 +55,12 @@ std::vector<float> toneCurve(double exposure)
     return levels;
 }
 
+/// A quarter of the width and two fifths of the height, off the centre.
+bool isInPatch(int x, int y, int width, int height)
+{
+    return 8 * x >= width && 8 * x < 3 * width && 5 * y >= height && 5 * y < 3 * height;
+}
+
 } // namespace
 
 std::array<double, 9> motionOf(const Shot& shot, int width, int height)
@@ -84,8 +90,12 @@ std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height)
         const std::int64_t startX = fixed(motion[3] * (y - motion[5]) - motion[0] * motion[2]);
         const std::int64_t startY = fixed(motion[4] * (y - motion[5]) - motion[1] * motion[2]);
         for (int x = 0; x < width; ++x) {
-            const auto sceneX = static_cast<int>((startX + x * stepX) >> 16);
-            const auto sceneY = static_cast<int>((startY + x * stepY) >> 16);
+            auto sceneX = static_cast<int>((startX + x * stepX) >> 16);
+            auto sceneY = static_cast<int>((startY + x * stepY) >> 16);
+            if (isInPatch(sceneX >> 8, sceneY >> 8, width, height)) {
+                sceneX -= shot.patchShift * 256;
+                sceneY -= shot.patchShift * 256;
+            }
             int sum = 0;
             for (const int octave : kOctaves)
                 sum += texture.at(sceneX, sceneY, octave);
@@ -99,6 +109,23 @@ std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height)
         }
     }
     return image;
+}
+
+double worstCornerError(const std::array<double, 9>& motion, const Shot& shot, int width, int height)
+{
+    const auto truth = motionOf(shot, width, height);
+    double worst = 0;
+    for (const int y : {0, height - 1}) {
+        for (const int x : {0, width - 1}) {
+            const auto place = [x, y](const std::array<double, 9>& matrix, int row) {
+                return (matrix[3 * row] * x + matrix[3 * row + 1] * y + matrix[3 * row + 2]) /
+                       (matrix[6] * x + matrix[7] * y + matrix[8]);
+            };
+            const double error = std::hypot(place(motion, 0) - place(truth, 0), place(motion, 1) - place(truth, 1));
+            worst = std::isnan(error) ? error : std::max(worst, error);
+        }
+    }
+    return worst;
 }
 
 double meanDifference(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second)

@@ -14,6 +14,7 @@ struct Shot {
     double degrees = 0; ///< by which it has turned about the frame's centre
     float noise = 0;    ///< standard deviation, in luma levels
     std::uint64_t seed = 1;
+    int patchShift = 0; ///< pixels by which a tenth of the scene has moved on its own, right and down
 };
 
 /// Row-major 3 x 3: from a position in a steady frame to the same point of the scene in this shot.
@@ -21,6 +22,9 @@ std::array<double, 9> motionOf(const Shot& shot, int width, int height);
 
 /// NV12 with packed rows.
 std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height);
+
+/// How far from its true place `motion` takes the worst of the frame's corners, in pixels.
+double worstCornerError(const std::array<double, 9>& motion, const Shot& shot, int width, int height);
 
 /// The mean absolute difference of two blocks of equal size.
 double meanDifference(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second);

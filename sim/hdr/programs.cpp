@@ -108,6 +108,12 @@ void halve(const Plane from, const Plane to)
     }
 }
 
+/// In bytes. Level 2 lies beside level 1; every other one below the last.
+int distanceToNextLevel(const Plane& level, int index)
+{
+    return index == 1 ? (level.width + 31) / 32 * 32 : level.stride * level.height;
+}
+
 /// Lays the levels out as registration reads them: all with the stride of level 0.
 void buildPyramid(const Job& job)
 {
@@ -128,7 +134,7 @@ void buildPyramid(const Job& job)
             halve(finer, level);
         for (int y = 0; index == 0 && y < level.height; ++y)
             std::transform(source[y], source[y] + source.width, level[y], [&](int luma) { return table[luma]; });
-        address += index == 1 ? (level.width + 31) / 32 * 32 : stride * level.height;
+        address += distanceToNextLevel(level, index);
         finer = level;
     }
 }
@@ -357,6 +363,23 @@ void runProgram(HdrProgram program, DeviceMemory& memory, std::span<const std::u
 {
     constexpr std::array kPrograms = {findGhosts, fuse, buildPyramid, warp, postProcess};
     kPrograms[static_cast<int>(program) - 1]({memory, parameters, tables});
+}
+
+std::vector<std::uint8_t> makePyramid(std::span<const std::uint8_t> luma, int width, int height,
+                                      const std::array<std::int32_t, 256>& tones, int levelCount)
+{
+    const int stride = (width + 31) / 32 * 32;
+    std::vector<std::uint8_t> pyramid(static_cast<std::size_t>(stride) * height * 3 / 2);
+    Plane level = {pyramid.data(), width, height, stride};
+    for (int y = 0; y < height; ++y)
+        std::ranges::transform(luma.subspan(y * width, width), level[y], [&](int value) { return tones[value]; });
+    for (int index = 0; index + 1 < levelCount; ++index) {
+        const Plane coarser = {level.first + distanceToNextLevel(level, index), level.width / 2, level.height / 2,
+                               stride};
+        halve(level, coarser);
+        level = coarser;
+    }
+    return pyramid;
 }
 
 } // namespace sim

@@ -7,8 +7,10 @@
 
 #include "sim/hdr/device_memory.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace sim {
 
@@ -22,5 +24,9 @@ std::optional<HdrProgram> programNamedIn(std::span<const std::uint8_t> firmware)
 /// `tables` is empty when none was bound. Throws DeviceViolation.
 void runProgram(HdrProgram program, DeviceMemory& memory, std::span<const std::uint32_t> parameters,
                 std::span<const std::uint8_t> tables);
+
+/// What the pyramid program makes of a packed luma plane, with rows rounded up to 32 bytes.
+std::vector<std::uint8_t> makePyramid(std::span<const std::uint8_t> luma, int width, int height,
+                                      const std::array<std::int32_t, 256>& tones, int levelCount);
 
 } // namespace sim

@@ -1,7 +1,6 @@
 // One HDR capture on the simulated ISP.
 #pragma once
 
-#include "ipf/hdr/hdr_pipe.h"
 #include "sim/hdr/bracket.h"
 #include "sim/hdr/operation_tables.h"
 
@@ -13,24 +12,6 @@ using Pixels = std::vector<std::uint8_t>;
 using Shots = std::array<sim::Shot, 3>;
 
 constexpr Shots kSteadyShots = {{{.exposure = 0.25}, {.exposure = 1}, {.exposure = 4}}};
-
-/// A registration that knows the answers.
-inline hdr::Registration knownMotion(const hdr::Transform& first, const hdr::Transform& last)
-{
-    return [=](auto, std::span<const hdr::qv_hdr_align_params> records, std::span<hdr::Transform> transforms) {
-        const std::array answers = {first, hdr::kIdentity, last};
-        for (std::size_t index = 0; index < records.size(); ++index) {
-            if (records[index].registers || records[index].isReference)
-                transforms[index] = answers[index];
-        }
-        return true;
-    };
-}
-
-inline hdr::Registration noMotion()
-{
-    return knownMotion(hdr::kIdentity, hdr::kIdentity);
-}
 
 inline Pixels pixelsOf(const qv_ipf_device_frame& buffer)
 {
@@ -58,19 +39,13 @@ struct Capture {
             frames[index] = tables.makeFrame(width, height, sim::renderShot(shots[index], width, height));
     }
 
-    /// Through the exported functions alone.
-    qv_status run()
+    qv_status run() { return finish(create()); }
+
+    qv_ipf_hdr_pipe* create()
     {
         qv_ipf_hdr_pipe* pipe = nullptr;
         qv_ipf_pipes_hdr_create(&pipe, inputs, &output, tables.acc(), nullptr, tables.devmem());
-        return finish(pipe);
-    }
-
-    qv_status run(const hdr::Registration& registration) { return finish(create(registration)); }
-
-    qv_ipf_hdr_pipe* create(const hdr::Registration& registration)
-    {
-        return new qv_ipf_hdr_pipe(inputs, &output, tables.acc(), tables.devmem(), registration);
+        return pipe;
     }
 
     /// Whatever the result, the pipe must have kept to the device's rules and left nothing behind.

@@ -26,89 +26,57 @@ Words wordsAt(const Run& run, int offset, int count)
     return {run.parameters.begin() + offset / 4, run.parameters.begin() + offset / 4 + count};
 }
 
-TEST(HdrPipe, WarpingUndoesAKnownShake)
+TEST(HdrPipe, UndoesAShake)
 {
     for (const int width : {320, 330}) {
         SCOPED_TRACE(width);
-        const int height = 200;
         const Shots shaken = {{{0.25, 5, -3, 0.3}, {1}, {4, -6.5, 2.25, -0.2}}};
-        const auto picture = [&](const Shots& shots, const Registration& registration) {
-            Capture capture(width, height, shots);
+        const auto picture = [&](const Shots& shots, bool warps) {
+            Capture capture(width, 200, shots);
+            if (!warps)
+                capture.isp.disable(sim::HdrProgram::Warp);
             const Pixels reference = pixelsOf(capture.frames[1]);
-            EXPECT_EQ(capture.run(registration), QV_OK);
+            EXPECT_EQ(capture.run(), QV_OK);
             EXPECT_EQ(capture.isp.startedPrograms(), kWholeChain);
             EXPECT_TRUE(pixelsOf(capture.frames[1]) == reference);
             return pixelsOf(capture.output);
         };
-        const Pixels steady = picture(kSteadyShots, noMotion());
-        const Pixels warped = picture(
-            shaken, knownMotion(sim::motionOf(shaken[0], width, height), sim::motionOf(shaken[2], width, height)));
-        const Pixels unwarped = picture(shaken, noMotion());
-        EXPECT_LT(sim::meanDifference(warped, steady), sim::meanDifference(unwarped, steady) / 4);
+        const Pixels steady = picture(kSteadyShots, false);
+        EXPECT_LT(sim::meanDifference(picture(shaken, true), steady),
+                  sim::meanDifference(picture(shaken, false), steady) / 4);
     }
-}
-
-TEST(HdrPipe, RegistrationGetsComparablePyramidsOneFrameAtATime)
-{
-    Capture capture(330, 200, kSteadyShots);
-    Programs registered;
-    capture.run([&](std::span<const Pyramid> pyramids, std::span<const qv_hdr_align_params> records, auto) {
-        EXPECT_NE(records[0].registers, records[2].registers);
-        const int index = records[0].registers ? 0 : 2;
-        const Pyramid& frame = pyramids[index];
-        const Pyramid& anchor = pyramids[records[index].anchor];
-        registered.insert(registered.end(), {index, records[index].anchor, frame.levelCount, anchor.levelCount});
-        EXPECT_EQ(frame.geometry.stride, 352U);
-        const auto level2 = [](const Pyramid& pyramid) {
-            Pixels pixels;
-            for (int y = 0; y < 50; ++y)
-                std::copy_n(pyramid.data + (200 + y) * 352 + 192, 82, std::back_inserter(pixels));
-            return pixels;
-        };
-        EXPECT_LT(sim::meanDifference(level2(frame), level2(anchor)), 3);
-        EXPECT_GT(std::ranges::max(level2(frame)) - std::ranges::min(level2(frame)), 200);
-        if (index == 2) {
-            EXPECT_GT(records[2].band.high, 200);
-        }
-        return false;
-    });
-    EXPECT_EQ(registered, (Programs{0, 1, 3, 3, 2, 3, 3, 3}));
 }
 
 TEST(HdrPipe, FramesThatCannotBeWarpedGiveWayToTheReference)
 {
-    Capture one(160, 120, kSteadyShots);
+    Capture one(160, 120, {{{0.25}, {1}, {4, 7, 0}}});
     const Pixels reference = pixelsOf(one.frames[1]);
-    EXPECT_EQ(one.run(knownMotion(kIdentity, shift(7, 0))), QV_OK);
+    EXPECT_EQ(one.run(), QV_OK);
     EXPECT_EQ(one.isp.startedPrograms(), (Programs{3, 3, 3, 3, 4, 1, 2, 5}));
     EXPECT_TRUE(pixelsOf(one.frames[2]) == reference);
     EXPECT_FALSE(pixelsOf(one.frames[0]) == reference);
 
-    const Registration failing = [](auto, auto, auto) { return false; };
-    for (const Registration& registration : {knownMotion(shift(0, -5), shift(7, 0)), failing}) {
-        Capture both(160, 120, kSteadyShots);
-        EXPECT_EQ(both.run(registration), QV_OK);
-        EXPECT_EQ(both.isp.startedPrograms(), (Programs{3, 3, 3, 3}));
-        EXPECT_TRUE(pixelsOf(both.output) == reference);
-    }
+    Capture both(160, 120, {{{0.25, 0, -6}, {1}, {4, 7, 0}}});
+    EXPECT_EQ(both.run(), QV_OK);
+    EXPECT_EQ(both.isp.startedPrograms(), (Programs{3, 3, 3, 3}));
+    EXPECT_TRUE(pixelsOf(both.output) == reference);
 
-    Capture unreachable(160, 120);
+    // Too small to register, and with nowhere to put the reference.
+    Capture unreachable(64, 64);
     unreachable.output.user_address = nullptr;
-    EXPECT_EQ(unreachable.run(failing), QV_ERR_GENERAL);
+    EXPECT_EQ(unreachable.run(), QV_ERR_GENERAL);
 }
 
 TEST(HdrPipe, FlatTinyAndVeryWideFramesFinish)
 {
-    for (const auto& [width, height] : {std::pair{160, 120}, {64, 2}, {8066, 80}}) {
+    for (const auto& [width, height] : {std::pair{160, 120}, {64, 2}, {4096, 2}, {8066, 80}}) {
         SCOPED_TRACE(width);
-        for (const bool exported : {false, true}) {
-            Capture capture(width, height);
-            for (const qv_ipf_device_frame& frame : capture.frames)
-                std::memset(frame.user_address, 90, frame.size);
-            EXPECT_EQ(exported ? capture.run() : capture.run(noMotion()), QV_OK);
-            EXPECT_TRUE(pixelsOf(capture.output) == Pixels(capture.output.size, 90));
-            EXPECT_TRUE(exported || capture.isp.runs().size() == (width == 160 ? 9U : 4U));
-        }
+        Capture capture(width, height);
+        for (const qv_ipf_device_frame& frame : capture.frames)
+            std::memset(frame.user_address, 90, frame.size);
+        EXPECT_EQ(capture.run(), QV_OK);
+        EXPECT_TRUE(pixelsOf(capture.output) == Pixels(capture.output.size, 90));
+        EXPECT_EQ(capture.isp.runs().size(), width == 160 ? 9U : 4U);
     }
 }
 
@@ -116,11 +84,11 @@ TEST(HdrPipeSweep, EveryDeclaredExtentLiesInItsBufferAtAnySize)
 {
     sim::Random random(3);
     for (int round = 0; round < 20; ++round) {
-        const int width = 2 * random.integer(32, round % 2 ? 100 : 600);
-        const int height = 2 * random.integer(40, round % 2 ? 600 : 100);
+        const int width = 2 * random.integer(48, round % 2 ? 100 : 600);
+        const int height = 2 * random.integer(48, round % 2 ? 600 : 100);
         SCOPED_TRACE(testing::Message() << width << "x" << height);
-        Capture capture(width, height);
-        EXPECT_EQ(capture.run(knownMotion(shift(-2.3, -1.7), shift(2.3, 0))), QV_OK);
+        Capture capture(width, height, {{{0.25, -2.3, -1.7}, {1}, {4, 2.3, 0}}});
+        EXPECT_EQ(capture.run(), QV_OK);
         EXPECT_EQ(capture.isp.startedPrograms(), kWholeChain);
     }
 }
@@ -128,13 +96,13 @@ TEST(HdrPipeSweep, EveryDeclaredExtentLiesInItsBufferAtAnySize)
 TEST(HdrPipe, EveryFailingDeviceCallIsReportedAndLeaksNothing)
 {
     Capture clean(96, 80);
-    ASSERT_EQ(clean.run(noMotion()), QV_OK);
+    ASSERT_EQ(clean.run(), QV_OK);
     int reported = 0;
     for (int call = 1; call <= clean.isp.callCount(); ++call) {
         SCOPED_TRACE(call);
         Capture capture(96, 80);
         capture.isp.failCall(call);
-        const qv_status status = capture.run(noMotion());
+        const qv_status status = capture.run();
         EXPECT_TRUE(status == QV_OK || status == QV_ERR_GENERAL);
         EXPECT_TRUE(status != QV_OK || capture.isp.startedPrograms() == kWholeChain);
         reported += status != QV_OK;
@@ -173,7 +141,7 @@ TEST(HdrPipe, RefusesFramesThatTheStagesCannotTake)
 TEST(HdrPipe, AnotherPipeDoesNotDisturbItsTables)
 {
     Capture capture(160, 120);
-    qv_ipf_hdr_pipe* const pipe = capture.create(noMotion());
+    qv_ipf_hdr_pipe* const pipe = capture.create();
     qv_ipf_pipe* other = nullptr;
     ASSERT_EQ(qv_ipf_pipe_create("redeye-pipe", 3, &other, nullptr, nullptr, nullptr), QV_OK);
     EXPECT_EQ(capture.finish(pipe), QV_OK);
@@ -200,7 +168,7 @@ void expectWarpBlock(const Run& run, std::uint32_t frame)
     EXPECT_EQ(wordsAt(run, 0x16C, 5), (Words{2176, 1216, 2176, 0, 2176 * 1216 * 3 / 2}));
     EXPECT_EQ(wordsAt(run, 0x1C4, 2), Words(2, run.word(0x1C0) + 2073600));
     EXPECT_EQ(wordsAt(run, 0x2CC, 2), (Words{31, 35}));
-    EXPECT_EQ(wordsAt(run, 0x2DC, 8), (Words{34, 0, 0, 16, 10, 10, 32, 0}));
+    EXPECT_EQ(wordsAt(run, 0x2DC, 8), (Words{34, 0, 0, 10, 10, 10, 10, 0}));
     EXPECT_EQ(wordsAt(run, 0x30C, 8), (Words{34, 0, 0, 10, 10, 10, 10, 0}));
 }
 
@@ -265,7 +233,7 @@ void expectPostprocBlock(const Run& run, std::uint32_t output)
 TEST(HdrPipe, ParameterBlocksHoldTheWordsThatTheFirmwareReads)
 {
     Capture capture(1920, 1080);
-    ASSERT_EQ(capture.run(knownMotion(kIdentity, shift(21.5, -4.5))), QV_OK);
+    ASSERT_EQ(capture.run(), QV_OK);
     ASSERT_EQ(capture.isp.startedPrograms(), kWholeChain);
     const auto& runs = capture.isp.runs();
     expectMultiresBlock(runs[3], capture.frames[1].device_address);
@@ -274,9 +242,14 @@ TEST(HdrPipe, ParameterBlocksHoldTheWordsThatTheFirmwareReads)
     expectFusionBlock(runs[7]);
     expectPostprocBlock(runs[8], capture.output.device_address);
 
+    // The borders above and to the right grow by the shift.
+    Capture shaken(320, 200, {{{0.25}, {1}, {4, 7.5, -4.5}}});
+    ASSERT_EQ(shaken.run(), QV_OK);
+    EXPECT_EQ(wordsAt(shaken.isp.runs().at(5), 0x2E8, 4), (Words{16, 10, 10, 18}));
+
     // Wide enough for seven levels, two stripes and a partial third coarse tile.
     Capture wide(5250, 80);
-    ASSERT_EQ(wide.run(noMotion()), QV_OK);
+    ASSERT_EQ(wide.run(), QV_OK);
     EXPECT_EQ(wide.isp.runs().at(0).word(0x10), 6U);
     EXPECT_EQ(wordsAt(wide.isp.runs().at(4), 0x2C, 5), (Words{5250, 80, 5280, 0, 630000}));
     EXPECT_EQ(wordsAt(wide.isp.runs().at(6), 0x0C, 2), (Words{80, 2}));
