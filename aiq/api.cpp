@@ -43,14 +43,12 @@ qv_status qv_aiq_get_aiqd_data(qv_aiq_context* aiq, qv_data_ref* aiqd)
             qv_log(QV_LOG_ERROR, "Out-aiqd handler is not initialized!");
             return QV_ERR_NOT_READY;
         }
-        // Focus: its header, what it has learnt, its lens table.
         if (aiq->focus) {
             using enum qv::aiq::AiqdRecord;
             for (const auto record : {AfHeader, AfLearning, AfLensTable})
                 aiq->aiqd.add(record, aiq->focus->aiqdRecord(record));
         }
 
-        // Exposure: its header, then its data.
         if (aiq->exposure) {
             for (const auto record : {qv::aiq::AiqdRecord::AeHeader, qv::aiq::AiqdRecord::AeData})
                 aiq->aiqd.add(record, aiq->exposure->aiqdRecord(record));

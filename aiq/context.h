@@ -12,7 +12,6 @@
 
 namespace qv::aiq {
 
-// The algorithms.
 class AutoExposure;
 class AutoFocus;
 class AutoWhiteBalance;

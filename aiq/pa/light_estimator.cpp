@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qv::aiq::pa {
 namespace {
@@ -174,7 +175,10 @@ bool LightEstimator::voteByRegions()
         float bestScore;
         std::size_t region;
 
-        auto operator<=>(const Voter&) const = default;
+        bool operator<(const Voter& other) const
+        {
+            return std::tie(bestScore, region) < std::tie(other.bestScore, other.region);
+        }
     };
     std::array<Voter, kRegionCount> voters{};
     for (std::size_t region = 0; region < kRegionCount; ++region)
