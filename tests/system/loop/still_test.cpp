@@ -1,0 +1,168 @@
+// Stills with the flash and with HDR, from the trigger to the JPEG.
+#include "sim/drawing/motion_targets.h"
+#include "sim/hdr/bracket.h"
+#include "tests/system/loop/support.h"
+
+namespace sim {
+namespace {
+
+using namespace request;
+
+/// Takes a still, and notes each change of the light from the trigger until well after it.
+std::vector<Flash> lightsAround(CameraRig& rig, Still& still)
+{
+    std::vector<Flash> lights;
+    rig.beforeFrame = [&](Camera& camera) {
+        if (const Flash light = camera.frame().flash; lights.empty() || light != lights.back())
+            lights.push_back(light);
+    };
+    still = rig.takeStill();
+    rig.step(8);
+    rig.beforeFrame = nullptr;
+    return lights;
+}
+
+TEST(FlashStill, GoesThroughPreFlashAndMainFlash)
+{
+    for (const StreamMode mode : {StreamMode::Preview, StreamMode::PreviewWithStills, StreamMode::Continuous}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        CameraRig rig({.scene = Scene::chart(1000), .still = {160, 120}});
+        rig.camera().light = {.lux = 2, .kelvin = 2856};
+        rig.start({.mode = mode});
+        rig.step(25);
+        rig.send(extended(kFlash, kFlashAuto | kSingleFlash));
+
+        for (int shot = 0; shot < 2; ++shot) {
+            Still still;
+            EXPECT_EQ(lightsAround(rig, still), (std::vector{Flash::Off, Flash::PreFlash, Flash::Main, Flash::Off}));
+            EXPECT_EQ(still.frame.flash, Flash::Main);
+            EXPECT_TRUE(flashFlagOf(still.sample.Get()));
+            const Rgb grey = patchColour(still.picture, kGreyPatch);
+            printf("grey %.0f %.0f %.0f exp %.0f power %d\n", grey.r, grey.g, grey.b, still.frame.registers.totalExposure(), rig.driver().imaging.strobePower);
+            EXPECT_NEAR(grey.g, 255 * srgbEncode(0.18f), 35);
+            EXPECT_NEAR(grey.b / grey.r, 1, 0.15) << "balanced for the flash, not for the lamp";
+            rig.step(15);
+        }
+        EXPECT_EQ(rig.driver().queues.triggersCompleted(), 2);
+        expectCleanEnd(rig);
+    }
+}
+
+TEST(FlashStill, AutomaticFlashStaysOffInDaylightAndTheTorchStaysOn)
+{
+    CameraRig rig({.still = {160, 120}});
+    rig.camera().light.lux = 5000;
+    rig.start();
+    rig.step(20);
+    rig.send(extended(kFlash, kFlashAuto | kSingleFlash));
+    Still still;
+    EXPECT_EQ(lightsAround(rig, still), std::vector{Flash::Off});
+    EXPECT_FALSE(flashFlagOf(still.sample.Get()));
+
+    rig.send(extended(kTorch, 1));
+    rig.step(4);
+    EXPECT_EQ(lightsAround(rig, still), std::vector{Flash::Torch});
+    rig.send(extended(kTorch, 0));
+    EXPECT_EQ(rig.step(4).flash, Flash::Off);
+    expectCleanEnd(rig);
+}
+
+RigSetup hdrSetup(Size still)
+{
+    return {.scene = Scene::fromPicture(drawClouds(160, 120, 1)), .fixedFocus = true, .still = still};
+}
+
+TEST(HdrStill, MergesThreeExposuresTwoStopsApart)
+{
+    CameraRig rig(hdrSetup({320, 240}));
+    const CameraDriver& driver = rig.driver();
+    rig.start();
+    rig.send(extended(kEv, 0, 6));
+    const double usual = rig.step(25).registers.totalExposure();
+
+    std::vector<double> stops;
+    rig.beforeFrame = [&](Camera& camera) {
+        if (driver.imaging.stream().hdr)
+            stops.push_back(std::log2(camera.sensor.written().totalExposure() / usual));
+    };
+    const HdrStill still = rig.takeHdrStill();
+    ASSERT_EQ(stops.size(), 3u);
+    for (const int index : {0, 1, 2})
+        EXPECT_NEAR(stops[index], 2 * (index - 1), 0.25);
+
+    ASSERT_TRUE(still.result);
+    EXPECT_TRUE(still.result->merged);
+    EXPECT_FALSE(still.result->mustCopy);
+    EXPECT_EQ(driver.hdr.accelerator.startedPrograms(), (std::vector{3, 3, 3, 3, 4, 4, 1, 2, 5}));
+    const double change = meanDifference(still.picture.bytes, still.exposures[1].bytes);
+    EXPECT_GT(change, 1);
+    EXPECT_LT(change, meanDifference(still.exposures[0].bytes, still.exposures[1].bytes));
+    EXPECT_EQ(valueAt<std::uint16_t>(still.jpeg, 0), 0xD8FF);
+    expectCleanEnd(rig);
+}
+
+TEST(HdrStill, IsTheMiddleExposureWhenADriverCallFails)
+{
+    CameraRig rig(hdrSetup({128, 96}));
+    CameraDriver& driver = rig.driver();
+    rig.start();
+    rig.step(15);
+    driver.clearLog();
+    rig.takeHdrStill();
+    const std::vector<Call> calls = driver.calls();
+
+    std::map<Op, int> seen;
+    for (const Call& call : calls) {
+        if (call.op < Op::HdrWantsInputs)
+            continue;
+        const int nth = ++seen[call.op];
+        SCOPED_TRACE(std::string(nameOf(call.op)) + ' ' + std::to_string(nth));
+        driver.inject({.only = call.op, .nth = nth});
+        const HdrStill still = rig.takeHdrStill();
+        EXPECT_FALSE(driver.heal()) << "the call did not come";
+
+        // The picture does not depend on these.
+        const bool isHarmless = call.op == Op::HdrWantsInputs || call.op == Op::HdrEnd || call.op == Op::ReleaseBuffer;
+        // Without all three inputs there is no trigger, and a report that fails brings nothing.
+        const bool isUnreported = (call.op == Op::AllocateBuffer && nth <= 3) || call.op == Op::HdrRegisterInputs ||
+                                  call.op == Op::HdrReportResult;
+        ASSERT_EQ(still.result.has_value(), !isUnreported);
+        EXPECT_EQ(still.result && still.result->merged, isHarmless);
+        EXPECT_TRUE(isHarmless || still.picture.bytes == still.exposures[1].bytes);
+        ASSERT_EQ(driver.hdr.accelerator.liveBuffers(), 0u);
+        ASSERT_EQ(driver.hdr.accelerator.openChannels(), 0u);
+    }
+    EXPECT_EQ(seen[Op::RunProgram], 9);
+    expectCleanEnd(rig);
+}
+
+TEST(HdrStill, EachCameraRunsItsProgramsOnItsOwnDriver)
+{
+    CameraRig first(hdrSetup({128, 96}));
+    const CameraRig second(hdrSetup({128, 96}));
+    first.start();
+    first.step(10);
+    EXPECT_TRUE(first.takeHdrStill().result.value().merged);
+    EXPECT_EQ(second.driver().hdr.accelerator.callCount(), 0);
+}
+
+TEST(HdrStill, TheProductCarriesNoStandInsAndFallsBack)
+{
+    RigSetup setup = hdrSetup({128, 96});
+    setup.dll = productDll();
+    CameraRig rig(setup);
+    if (SYSTEM_TEST_HAS_FIRMWARE)
+        GTEST_SKIP() << "it was built with firmware";
+    for (int resource = 300; resource <= 304; ++resource)
+        EXPECT_FALSE(FindResourceW(rig.library().module(), MAKEINTRESOURCEW(resource), L"BINARY"));
+
+    rig.start();
+    rig.step(10);
+    const HdrStill still = rig.takeHdrStill();
+    EXPECT_TRUE(still.result.value().mustCopy);
+    EXPECT_TRUE(still.picture.bytes == still.exposures[1].bytes);
+    expectCleanEnd(rig);
+}
+
+} // namespace
+} // namespace sim
