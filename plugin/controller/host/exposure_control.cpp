@@ -396,7 +396,9 @@ bool ExposureControl::CheckAeForStill()
 {
     if (locked_)
         return true;
-    settings_.frame_kind = QV_AIQ_FRAME_STILL;
+    // For a still, AE would take the torch's "on" for a flash, and put the torch out.
+    if (flash_.isTorchOff() || flash_.aeMode() != AeFlashMode::On)
+        settings_.frame_kind = QV_AIQ_FRAME_STILL;
     const qv_aiq_ae_output* result = runAe();
     return result && result->converged;
 }

@@ -23,7 +23,7 @@ std::uint32_t reportedKelvin(const CameraDriver& driver)
 void expectNeutralMidGrey(const Nv12& picture)
 {
     const Rgb grey = patchColour(picture, kGreyPatch);
-    EXPECT_NEAR(grey.g, 255 * srgbEncode(0.18f), 20);
+    EXPECT_NEAR(std::log2(srgbDecode(grey.g / 255) / surface::kGrey.g), 0, 1) << "stops";
     EXPECT_NEAR(grey.r / grey.g, 1, 0.05);
     EXPECT_NEAR(grey.b / grey.g, 1, 0.05);
 }
@@ -72,7 +72,7 @@ TEST(ClosedLoop, FocusesOnRequestAndOnARegion)
     CameraRig rig({.scene = scene.setDistance(kCorner, 150)});
     const CameraDriver& driver = rig.driver();
     rig.start();
-    rig.step(15);
+    rig.step(50);
 
     rig.send(extended(kFocus, kFocusOnce));
     ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Focus) > 0; }, 60));

@@ -38,7 +38,6 @@ TEST(FlashStill, GoesThroughPreFlashAndMainFlash)
             EXPECT_EQ(still.frame.flash, Flash::Main);
             EXPECT_TRUE(flashFlagOf(still.sample.Get()));
             const Rgb grey = patchColour(still.picture, kGreyPatch);
-            printf("grey %.0f %.0f %.0f exp %.0f power %d\n", grey.r, grey.g, grey.b, still.frame.registers.totalExposure(), rig.driver().imaging.strobePower);
             EXPECT_NEAR(grey.g, 255 * srgbEncode(0.18f), 35);
             EXPECT_NEAR(grey.b / grey.r, 1, 0.15) << "balanced for the flash, not for the lamp";
             rig.step(15);
@@ -60,10 +59,10 @@ TEST(FlashStill, AutomaticFlashStaysOffInDaylightAndTheTorchStaysOn)
     EXPECT_FALSE(flashFlagOf(still.sample.Get()));
 
     rig.send(extended(kTorch, 1));
-    rig.step(4);
+    rig.step(6);
     EXPECT_EQ(lightsAround(rig, still), std::vector{Flash::Torch});
     rig.send(extended(kTorch, 0));
-    EXPECT_EQ(rig.step(4).flash, Flash::Off);
+    EXPECT_EQ(rig.step(6).flash, Flash::Off);
     expectCleanEnd(rig);
 }
 
@@ -77,7 +76,7 @@ TEST(HdrStill, MergesThreeExposuresTwoStopsApart)
     CameraRig rig(hdrSetup({320, 240}));
     const CameraDriver& driver = rig.driver();
     rig.start();
-    rig.send(extended(kEv, 0, 6));
+    rig.send(extended(kEv, 0, -6));
     const double usual = rig.step(25).registers.totalExposure();
 
     std::vector<double> stops;

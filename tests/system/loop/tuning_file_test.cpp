@@ -6,8 +6,9 @@ namespace {
 
 ByteVector fileWithDriverParts()
 {
-    return writeTuningFile(sampleTuning().aiqb(), writeDrvBlob({{0x11, 0x2233}, {0xA0B0C0D0, 7}}),
-                           writeHalBlob({HalEntry::list(106, {HalEntry::number(14, -3.9f), HalEntry::fixed(15, 258.5)})}));
+    return writeTuningFile(
+        sampleTuning().aiqb(), writeDrvBlob({{0x11, 0x2233}, {0xA0B0C0D0, 7}}),
+        writeHalBlob({HalEntry::list(106, {HalEntry::number(14, -3.9f), HalEntry::fixed(15, 258.5)})}));
 }
 
 TEST(TuningFile, GivesTheDriverItsConfigurationRecords)
@@ -17,7 +18,8 @@ TEST(TuningFile, GivesTheDriverItsConfigurationRecords)
     const std::vector<Call> records = rig.driver().calls(Op::SetConfig);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(lists[0].data, (ByteVector{2, 0, 0, 0, 0x11, 0, 0, 0, 0x33, 0x22, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0, 7, 0, 0, 0}));
+    EXPECT_EQ(lists[0].data,
+              (ByteVector{2, 0, 0, 0, 0x11, 0, 0, 0, 0x33, 0x22, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0, 7, 0, 0, 0}));
     EXPECT_EQ(records[0].data,
               (ByteVector{1, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 

@@ -54,7 +54,6 @@ TEST(Video, StabilisationHalvesTheJitterFromTheNextStreamOn)
     rig.start(kVideo);
     rig.step(10);
     const double stabilised = jitter(rig, 40);
-    printf("jitter %.2f %.2f\n", shaken, stabilised);
     EXPECT_LT(stabilised, 0.5 * shaken);
     EXPECT_EQ(driver.calls(Op::SetMotionFilters).size(), 1u);
     EXPECT_EQ(driver.imaging.stabilisation.tableTag(), static_cast<std::uint32_t>(rig.camera().frame().index));
