@@ -7,7 +7,8 @@
 
 namespace qv {
 
-/// Correlated colour temperature in kelvin of a CIE 1931 chromaticity, by Robertson's method: 1667 to about 100000.
+/// Correlated colour temperature in kelvin of a CIE 1931 chromaticity, by Robertson's method. At least 1667;
+/// 100000 beyond the isotherm of infinite temperature, and anything larger just before it.
 std::uint32_t cctFromXy(float x, float y);
 
 /// The same by McCamy's cubic, which holds only near the locus between about 2800 and 6500 K.
