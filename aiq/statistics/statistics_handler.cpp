@@ -49,6 +49,25 @@ void noteHistograms(const tuning::Makernote& makernote, const qv_aiq_histogram_s
                               std::span(set.bins[channel], set.bin_count));
 }
 
+/// Field by field: the padding after `nd_filter` holds whatever was in the caller's memory, and a makernote is shared.
+void noteExposure(const tuning::Makernote& makernote, const qv_aiq_exposure& exposure)
+{
+    struct Note {
+        std::int32_t timeUs;
+        float analogGain;
+        float digitalGain;
+        float aperture;
+        std::int32_t totalExposure;
+        std::uint32_t ndFilter;
+        std::int32_t iso;
+    };
+    QV_PIN_SIZE(Note, sizeof(qv_aiq_exposure));
+
+    makernote.add(QV_MKN_FMT_U8, kNoteExposure,
+                  Note{exposure.exposure_time_us, exposure.analog_gain, exposure.digital_gain, exposure.aperture,
+                       exposure.total_exposure, exposure.nd_filter, exposure.iso});
+}
+
 void noteWeights(const tuning::Makernote& makernote, const qv_aiq_weight_map& map)
 {
     makernote.replace(QV_MKN_FMT_U8, kNoteWeights, std::span(map.weights, std::size_t{map.width} * map.height));
@@ -96,7 +115,7 @@ void StatisticsHandler::writeMakernote(const qv_aiq_frame_statistics& input, con
         makernote_.add(QV_MKN_FMT_U16, kNoteGridSize, std::array{input.color_grid->width, input.color_grid->height});
     }
     if (frame.exposure())
-        makernote_.add(QV_MKN_FMT_U8, kNoteExposure, *frame.exposure());
+        noteExposure(makernote_, *frame.exposure());
     if (input.ae_output && input.ae_output->weight_map && weights_.accepts(*input.ae_output->weight_map))
         noteWeights(makernote_, *input.ae_output->weight_map);
     if (input.histograms && input.histograms->bin_count <= QV_AIQ_HISTOGRAM_MAX_BINS)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 namespace qv::test {
@@ -53,6 +54,25 @@ TEST(Handle, TheMakernoteHoldsTheLatestGridAndNoAddresses)
     EXPECT_EQ(rig.note<std::uint32_t>(QV_MKN_FMT_U8, 131),
               (std::vector<std::uint32_t>{0, 0, 4, 6, 3, 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0}));
     EXPECT_EQ(rig.note<std::uint32_t>(QV_MKN_FMT_U32, 133), green);
+}
+
+TEST(Handle, TheMakernoteHoldsTheExposureAndWeightsWithoutStrayBytes)
+{
+    // 1000 us, gains of 2 and 1, f/4, with the ND filter, ISO 200.
+    const std::vector<std::uint32_t> words{1000, 0x40000000, 0x3F800000, 0x40800000, 2000, 1, 200};
+    qv_aiq_exposure exposure;
+    std::memcpy(&exposure, words.data(), sizeof exposure);
+    std::memset(reinterpret_cast<char*>(&exposure) + offsetof(qv_aiq_exposure, nd_filter) + 1, 0xCC, 3);
+    std::vector<std::uint8_t> weights{1, 2, 3, 4, 5, 6};
+    qv_aiq_weight_map map{3, 2, weights.data()};
+    const qv_aiq_ae_output result{&map, &exposure};
+    const qv_aiq_frame_statistics frame{.ae_output = &result};
+
+    Rig rig;
+    ASSERT_EQ(qv_aiq_statistics_set(rig.handle(), &frame), QV_OK);
+    EXPECT_EQ(rig.note<std::uint32_t>(QV_MKN_FMT_U8, 130), words);
+    EXPECT_EQ(rig.note<std::uint8_t>(QV_MKN_FMT_U8, 136), weights);
+    EXPECT_EQ(rig.note<std::uint16_t>(QV_MKN_FMT_U16, 137), (std::vector<std::uint16_t>{3, 2}));
 }
 
 TEST(Handle, PersistentDataRoundTripsUnlessItIsDamaged)
