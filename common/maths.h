@@ -35,6 +35,8 @@ std::int32_t interpolateTable(std::span<const std::int32_t> xs, std::span<const 
 /// Row-major.
 using Matrix3 = std::array<float, 9>;
 
+inline constexpr Matrix3 kIdentityMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 /// Never fails: the determinant is kept at least 1e-6 away from zero.
 Matrix3 invertMatrix3(const Matrix3& matrix);
 

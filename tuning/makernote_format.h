@@ -10,6 +10,8 @@
 namespace qv::tuning::mkn {
 
 inline constexpr std::uint32_t kTag = 0x544E4B4D; // "MKNT"
+inline constexpr std::uint32_t kFormatRevision = 0x13091302;
+inline constexpr std::uint32_t kFormatSubrevision = 0x14012702;
 inline constexpr std::size_t kBlobHeadSize = sizeof(qv_mkn_blob_head);
 inline constexpr std::size_t kItemHeadSize = sizeof(qv_mkn_item_head);
 

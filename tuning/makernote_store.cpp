@@ -17,7 +17,7 @@ public:
         if (size > UINT32_MAX)
             throw std::bad_alloc();
         blob_.resize(static_cast<std::size_t>(size));
-        writeAt(blob_, qv_mkn_blob_head{kTag, kBlobHeadSize, {0x13091302, 0x14012702}, creator, 0});
+        writeAt(blob_, qv_mkn_blob_head{kTag, kBlobHeadSize, {kFormatRevision, kFormatSubrevision}, creator, 0});
     }
 
     /// All of the blob's records become section 1. The blob holds at least a head.

@@ -41,13 +41,13 @@ std::optional<ToneRecord> tone(const Record& record)
 {
     ToneRecord result{copyOf(record)};
     ByteReader reader = record.reader(30);
-    const std::uint16_t curve0Length = reader.u16();
-    const std::uint16_t curve1Length = reader.u16();
+    const std::uint16_t toneCurveLength = reader.u16();
+    const std::uint16_t gainCurveLength = reader.u16();
     const std::uint16_t entryCount = reader.u16();
     while (result.entries.size() < entryCount && reader.ok()) {
         result.entries.push_back({.key = reader.u16(),
-                                  .curve0 = reader.readVector<std::uint16_t>(curve0Length),
-                                  .curve1 = reader.readVector<std::uint16_t>(curve1Length)});
+                                  .toneCurve = reader.readVector<std::uint16_t>(toneCurveLength),
+                                  .gainCurve = reader.readVector<std::uint16_t>(gainCurveLength)});
     }
     reader.require(holdsPadded(reader));
     if (record.version >= kFirstExtendedVersion)

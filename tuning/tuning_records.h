@@ -22,8 +22,8 @@ struct StoredRecord {
 struct ToneRecord : StoredRecord {
     struct Entry {
         std::uint16_t key = 0;
-        std::vector<std::uint16_t> curve0; ///< equally long in every entry; may be empty
-        std::vector<std::uint16_t> curve1; ///< likewise
+        std::vector<std::uint16_t> toneCurve; ///< equally long in every entry; may be empty
+        std::vector<std::uint16_t> gainCurve; ///< likewise
     };
 
     std::vector<Entry> entries;

@@ -77,8 +77,8 @@ ToneEnhancer::ToneEnhancer(const tuning::CalibrationSet& calibration, Statistics
     }
 
     if (!tuning_.entries.empty()) {
-        toneCurve_ = tuning_.entries.front().curve0;
-        gainCurve_ = tuning_.entries.front().curve1;
+        toneCurve_ = tuning_.entries.front().toneCurve;
+        gainCurve_ = tuning_.entries.front().gainCurve;
     }
     output_ = {static_cast<std::uint32_t>(toneCurve_.size()), toneCurve_.data(),
                static_cast<std::uint32_t>(gainCurve_.size()), gainCurve_.data(), kInputRange};
@@ -95,8 +95,8 @@ qv_aiq_gbce_output* ToneEnhancer::run(const FrameStatistics* frame, const qv_aiq
     const bool overridden = settings && settings->selector != QV_AIQ_GBCE_FROM_TUNING;
     const std::uint32_t selector = overridden ? static_cast<std::uint32_t>(settings->selector) : tuning_.selector;
     noteFilter();
-    rebuild(toneCurve_, &tuning::ToneRecord::Entry::curve0, buildToneCurve, selector);
-    rebuild(gainCurve_, &tuning::ToneRecord::Entry::curve1, buildGainCurve, selector);
+    rebuild(toneCurve_, &tuning::ToneRecord::Entry::toneCurve, buildToneCurve, selector);
+    rebuild(gainCurve_, &tuning::ToneRecord::Entry::gainCurve, buildGainCurve, selector);
     return &output_;
 }
 

@@ -12,8 +12,6 @@
 
 namespace qv::aiq {
 
-inline constexpr Matrix3 kIdentityMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
-
 struct LightMatrices {
     Matrix3 statistics = kIdentityMatrix; ///< corrects the colours of white-balanced statistics
     Matrix3 inverse = kIdentityMatrix; ///< of `statistics` at a calibrated light; interpolated by itself between them
@@ -44,7 +42,7 @@ private:
         LightMatrices matrices;
     };
 
-    /// A line across the locus. Cooler lights lie on its left.
+    /// A line across the locus. Lights of a higher temperature lie on its left.
     struct CrossSection {
         chroma::Segment line;
         std::uint32_t cct = 0;

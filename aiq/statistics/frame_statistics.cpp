@@ -82,7 +82,7 @@ float smoothBacklightFactor(TemporalFilter<std::int32_t>& filter, float factor)
 
 FrameStatistics::FrameStatistics(StatisticsHandler& handler, GridSize maxGrid)
     : handler_(handler), colorCells_(maxGrid.cellCount()), responseA_(maxGrid.cellCount()),
-      responseB_(maxGrid.cellCount()), lastColorSize_(maxGrid), luma_(maxGrid.cellCount())
+      responseB_(maxGrid.cellCount()), luma_(maxGrid.cellCount())
 {
 }
 
@@ -124,8 +124,6 @@ void FrameStatistics::takeColorGrid(const qv_aiq_color_grid& grid)
     const GridSize size{grid.width, grid.height};
     if (!grid.cells || size.cellCount() == 0 || size.cellCount() > colorCells_.size())
         return;
-    if (std::exchange(lastColorSize_, size) != size)
-        given_.gridChanged = true;
     std::copy_n(grid.cells, size.cellCount(), colorCells_.begin());
     given_.colorGrid = gridOver(colorCells_, size).readOnly();
 }
@@ -135,9 +133,6 @@ void FrameStatistics::takeFocusGrid(const qv_aiq_focus_grid& grid)
     const std::size_t cells = GridSize{grid.width, grid.height}.cellCount();
     if (!grid.response_a || !grid.response_b || cells == 0 || cells > responseA_.size())
         return;
-    const std::array<int, 4> shape{grid.width, grid.height, grid.block_width, grid.block_height};
-    if (std::exchange(lastFocusShape_, shape) != shape)
-        given_.gridChanged = true;
     std::copy_n(grid.response_a, cells, responseA_.begin());
     std::copy_n(grid.response_b, cells, responseB_.begin());
     given_.focusGrid = FocusGrid{grid.width,

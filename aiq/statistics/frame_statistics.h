@@ -50,8 +50,6 @@ public:
     /// AE's distance from its target when the frame was exposed.
     std::int32_t aeDistance() const { return given_.aeDistance; }
     std::uint32_t orientation() const { return given_.orientation; }
-    /// Either grid has other dimensions than in the last frame of the same set.
-    bool gridChanged() const { return given_.gridChanged; }
     bool weightMapChanged() const { return given_.weightMapChanged; }
     /// The focus assist light was wanted, so the frame says little about the ambient light.
     bool held() const { return given_.afOutput && given_.afOutput->assist_light != 0; }
@@ -110,7 +108,6 @@ private:
         ColorCorrection correction;
         std::int32_t aeDistance = 0;
         std::uint32_t orientation = 0;
-        bool gridChanged = false;
         bool weightMapChanged = false;
     };
 
@@ -149,8 +146,6 @@ private:
     std::vector<std::int32_t> responseA_;
     std::vector<std::int32_t> responseB_;
     std::array<qv_face_record, kMaxFaces> faces_{};
-    GridSize lastColorSize_;
-    std::array<int, 4> lastFocusShape_{};
 
     mutable Derived derived_;
     mutable std::vector<std::uint8_t> luma_;

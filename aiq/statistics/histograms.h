@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aiq/statistics/grids.h"
+#include "common/maths.h"
 
 #include <array>
 #include <cstdint>
@@ -73,7 +74,7 @@ struct ChannelHistograms {
 /// The white balance and colour matrix that were in effect for a frame.
 struct ColorCorrection {
     std::array<float, 3> gains{1, 1, 1};
-    std::array<float, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Matrix3 matrix = kIdentityMatrix;
 
     Rgb apply(const ColorCell& cell) const;
 };

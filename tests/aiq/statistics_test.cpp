@@ -54,9 +54,7 @@ TEST(Statistics, GridsAreAcceptedByCellCountAndFlashFramesKeptApart)
     std::vector<qv_face_record> records(25);
     const qv_face_list faces{25, records.data()};
     wide.frame.faces = &faces;
-    EXPECT_TRUE(handler.set(wide.frame).gridChanged());
     const FrameStatistics& ambient = handler.set(wide.frame);
-    EXPECT_FALSE(ambient.gridChanged());
     EXPECT_EQ(ambient.faces().size(), 10U);
 
     Input lit(20, 10, 200);

@@ -156,8 +156,8 @@ TEST(Records, AlgorithmTablesAreCutWhereTheyLie)
         parseTuningRecords(aiqbOf({tone, makeRecord(0x104, white, 101), makeRecord(0x105, exposure, 107),
                                    makeRecord(0x107, recordBody().u16s({1, 2, 10, 80, 500, 110}))}));
     ASSERT_TRUE(records.tone && records.whiteBalance && records.exposure && records.saturation);
-    EXPECT_EQ(records.tone->entries.at(1).curve0, (std::vector<std::uint16_t>{20, 21}));
-    EXPECT_EQ(records.tone->entries.at(1).curve1.at(0), 22);
+    EXPECT_EQ(records.tone->entries.at(1).toneCurve, (std::vector<std::uint16_t>{20, 21}));
+    EXPECT_EQ(records.tone->entries.at(1).gainCurve.at(0), 22);
     EXPECT_EQ(records.tone->extension.value().back(), 7);
 
     EXPECT_EQ(records.whiteBalance->brightnessRanges.at(0).highestCct, 6500);
