@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <forward_list>
+#include <vector>
 
 namespace qv::plugin {
 namespace {
@@ -93,18 +95,24 @@ ExifItemsPtr ExifWriter::CreateExifItems(const StillFacts& facts)
 
     ExifItemsPtr items = makeExifItems();
     if (items)
-        FillExifItems(*items, facts);
+        FillExifItems(items, facts);
     return items;
 }
 
-void ExifWriter::FillExifItems(ExifItems& items, const StillFacts& facts) const
+void ExifWriter::FillExifItems(ExifItemsPtr& items, const StillFacts& facts) const
 {
-    const auto addShort = [&](Tag tag, std::uint16_t value) { items.AddItem(tag, &value, 1); };
-    const auto addRational = [&](Tag tag, Rational value) { items.AddItem(tag, &value, 1); };
-    const auto addDate = [&, date = localTimeNow()](Tag tag) { items.AddItem(tag, date.data(), date.size()); };
+    // The set takes copies of the values with it, which neither 3A nor the next still can change.
+    const auto values = std::make_shared<std::forward_list<std::vector<std::uint8_t>>>();
+    items.get_deleter().borrowed = values;
+    const auto add = [&](Tag tag, Bytes value, std::uint32_t count) {
+        items->AddItem(tag, values->emplace_front(value.begin(), value.end()).data(), count);
+    };
+    const auto addShort = [&](Tag tag, std::uint16_t value) { add(tag, bytesAt(&value, sizeof value), 1); };
+    const auto addRational = [&](Tag tag, Rational value) { add(tag, bytesAt(&value, sizeof value), 1); };
+    const auto addDate = [&, date = localTimeNow()](Tag tag) { add(tag, bytesAt(&date, date.size()), date.size()); };
 
-    items.AddItem(kFlashpixVersion, "0100", 4);
-    items.AddItem(kExifVersion, "0220", 4);
+    items->AddItem(kFlashpixVersion, "0100", 4);
+    items->AddItem(kExifVersion, "0220", 4);
     addShort(kResolutionUnit, kNoUnit);
     addShort(kColorSpace, kSrgb);
     addShort(kFlash, facts.flashFired);
@@ -121,7 +129,7 @@ void ExifWriter::FillExifItems(ExifItems& items, const StillFacts& facts) const
         addRational(kFNumber, hundredths(*facts.aperture));
     addRational(kExposureTime, {facts.exposureTimeUs, 1000000});
     if (!facts.makernote.empty())
-        items.AddItem(kMakerNote, facts.makernote.data(), facts.makernote.size());
+        add(kMakerNote, facts.makernote, facts.makernote.size());
     addDate(kDateTime);
 }
 

@@ -31,7 +31,7 @@ public:
     ExifItemsPtr CreateExifItems(const StillFacts& facts);
 
 private:
-    void FillExifItems(ExifItems& items, const StillFacts& facts) const;
+    void FillExifItems(ExifItemsPtr& items, const StillFacts& facts) const;
 
     // A mode that EXIF has no word for leaves the last still's value.
     std::uint16_t lightSource_ = 0;

@@ -44,7 +44,7 @@ class ExifItems {
     virtual void notCalledSecond() = 0;
 
 public:
-    /// `count` is in units of the tag's EXIF type. The value is copied.
+    /// `count` is in units of the tag's EXIF type. The library may read the value for as long as the set lives.
     virtual int __thiscall AddItem(std::uint32_t tag, const void* value, std::uint32_t count) = 0;
 };
 
@@ -69,6 +69,7 @@ template <typename Object>
 struct JpegLibraryDeleter {
     UniqueLibrary library;
     void(__cdecl* destroy)(Object**) = nullptr;
+    std::shared_ptr<const void> borrowed; ///< what the object points to
 
     void operator()(Object* object) const
     {
