@@ -73,10 +73,10 @@ TEST(DriverRecords, ASensorModeGivesTimingAndCrop)
     const SensorReadout binned = decode({kFullHd, {960, 540}, {2, 2}}).value();
     const qv_aiq_sensor_timing& timing = binned.timing;
     EXPECT_EQ(timing.pixel_clock_mhz, 96.0f);
-    EXPECT_EQ((Numbers{timing.line_length, timing.frame_length, timing.vertical_blanking, timing.min_fine_integration,
-                       timing.fine_integration_margin, timing.min_coarse_integration,
-                       timing.coarse_integration_margin}),
-              (Numbers{2400, 1200, 660, 11, 12, 13, 14}));
+    EXPECT_EQ(
+        (Numbers{timing.line_length, timing.frame_length, timing.vertical_blanking, timing.min_fine_integration,
+                 timing.fine_integration_margin, timing.min_coarse_integration, timing.coarse_integration_margin}),
+        (Numbers{2400, 1200, 660, 11, 12, 13, 14}));
     EXPECT_FLOAT_EQ(binned.nonBlankRatio(600), 0.5f);
     EXPECT_EQ(SensorReadout().nonBlankRatio(600), 0.0f);
 }
@@ -148,9 +148,14 @@ TEST(DriverRecords, TheStabiliserGetsWhatTheWarpCannotScaleDown)
         return recordOf<ADVCI_STATISTICS_INFO>(words.at(100).u32s({200, 120, sourceWidth, 720, 1280, 720}));
     };
     const auto sizesOf = [](const qv_dvs2_setup& setup) {
-        return Numbers{setup.num_axis,           setup.grid_size,           setup.source_bq.width_bq,
-                       setup.source_bq.height_bq, setup.output_bq.width_bq, setup.output_bq.height_bq,
-                       setup.envelope_bq.width_bq, setup.envelope_bq.height_bq};
+        return Numbers{setup.num_axis,
+                       setup.grid_size,
+                       setup.source_bq.width_bq,
+                       setup.source_bq.height_bq,
+                       setup.output_bq.width_bq,
+                       setup.output_bq.height_bq,
+                       setup.envelope_bq.width_bq,
+                       setup.envelope_bq.height_bq};
     };
 
     EXPECT_EQ(sizesOf(dvsSetupOf(infoOf(1280, 16), true).value()), (Numbers{4, 64, 740, 420, 640, 360, 100, 60}));
@@ -222,14 +227,13 @@ TEST_F(IspUpload, EachBlockGoesToItsPlaceAndIsMarked)
 {
     constexpr struct {
         std::size_t word, offset, mark;
-    } kLayout[] = {{0, 0x008, 0x01C},    {1, 0x020, 0x048},    {2, 0x04C, 0x058},    {3, 0x05A, 0x060},
-                   {4, 0x062, 0x06A},    {5, 0x06C, 0x086},    {6, 0x088, 0x098},    {7, 0x099, 0x09A},
-                   {8, 0x09C, 0x0B2},    {9, 0x0B4, 0x0B6},    {10, 0x0B8, 0x0BA},   {11, 0x0BB, 0x0BD},
-                   {13, 0x0C0, 0x0D8},   {14, 0x0DC, 0x0F4},   {15, 0x0F8, 0x10C},   {16, 0x110, 0x11C},
-                   {17, 0x120, 0x12C},   {18, 0x12E, 0x132},   {19, 0x134, 0x244},   {20, 0x248, 0x298},
-                   {21, 0x29A, 0x29C},   {23, 0x2AC, 0x2D4},   {24, 0x2D8, 0x300},   {25, 0x302, 0x382},
-                   {27, 0xB8C, 0x1390},  {28, 0x1394, 0x1418}, {29, 0x141C, 0x1624}, {30, 0x1628, 0x1830},
-                   {31, 0x1834, 0x1A3C}, {38, 0x1A3E, 0x20BE}};
+    } kLayout[] = {
+        {0, 0x008, 0x01C},    {1, 0x020, 0x048},    {2, 0x04C, 0x058},    {3, 0x05A, 0x060},    {4, 0x062, 0x06A},
+        {5, 0x06C, 0x086},    {6, 0x088, 0x098},    {7, 0x099, 0x09A},    {8, 0x09C, 0x0B2},    {9, 0x0B4, 0x0B6},
+        {10, 0x0B8, 0x0BA},   {11, 0x0BB, 0x0BD},   {13, 0x0C0, 0x0D8},   {14, 0x0DC, 0x0F4},   {15, 0x0F8, 0x10C},
+        {16, 0x110, 0x11C},   {17, 0x120, 0x12C},   {18, 0x12E, 0x132},   {19, 0x134, 0x244},   {20, 0x248, 0x298},
+        {21, 0x29A, 0x29C},   {23, 0x2AC, 0x2D4},   {24, 0x2D8, 0x300},   {25, 0x302, 0x382},   {27, 0xB8C, 0x1390},
+        {28, 0x1394, 0x1418}, {29, 0x141C, 0x1624}, {30, 0x1628, 0x1830}, {31, 0x1834, 0x1A3C}, {38, 0x1A3E, 0x20BE}};
 
     for (std::size_t word = 0; word < words_.size(); ++word)
         offer(word, ByteVector(4096, 0xEE)); // those that stay so have no place in the record
@@ -270,8 +274,8 @@ TEST_F(IspUpload, StrengthsNeedDistinctKneesInsideTheRange)
         std::array<int, 4> knees;
         std::uint32_t bitDepth;
         bool taken;
-    } cases[] = {{{10, 20, 30, 40}, 10, true},   {{0, 20, 30, 40}, 10, false},    {{10, 10, 30, 40}, 10, false},
-                 {{10, 20, 20, 30}, 10, false},  {{10, 20, 30, 30}, 10, false},   {{10, 20, 30, 1023}, 10, false},
+    } cases[] = {{{10, 20, 30, 40}, 10, true},   {{0, 20, 30, 40}, 10, false},  {{10, 10, 30, 40}, 10, false},
+                 {{10, 20, 20, 30}, 10, false},  {{10, 20, 30, 30}, 10, false}, {{10, 20, 30, 1023}, 10, false},
                  {{10, 20, 30, 1023}, 13, true}, {{10, 20, 30, 1023}, 42, true}};
     for (const auto& [knees, bitDepth, taken] : cases) {
         record_ = {};
