@@ -8,6 +8,11 @@ constexpr double kInnerBand = 0.025;
 constexpr double kMiddleBand = 0.05;
 constexpr double kOuterBand = 0.1;
 
+// A manual temperature selects an interval of the locus, and the bands reach 0.6 of one beyond it. This locus is 470
+// mired long, so each of the library's usual 27 intervals is halved. A search spans twice as many, and so as far.
+constexpr int kLocusPoints = 55;
+constexpr int kSearchIntervals = 8;
+
 std::int64_t q8(double value)
 {
     return fixedPoint(value, 8);
@@ -29,10 +34,10 @@ void writeSettings(ByteWriter& out)
     out.u16s({q8(1), q8(1), q8(1), 8}); // smoothing: three windows in seconds, fewest frames
     out.u16(fixedPoint(0.45, 16));      // weight of grey world
     out.at(kBoxWidening).u16s({q8(1.6), 10});
-    out.at(kLocusPointCount).u16(28);
+    out.at(kLocusPointCount).u16(kLocusPoints);
     out.u16s({q8(1.2), q8(1.6), 0}); // extension of the middle and outer bands, gamut threshold
     out.at(kGamutCeiling).u16s({q8(1.45), 0, q8(0.125)});
-    out.u16s({4, 4});                                                     // search length, and its least
+    out.u16s({kSearchIntervals, kSearchIntervals});                       // search length, and its least
     out.u16s({fixedPoint(0.2, 16), fixedPoint(0.08, 16)}).u8(10).u8(100); // cell weights by band and by level
     out.u16s({q8(0.2), q8(0.4)});                                         // skin distances
 }

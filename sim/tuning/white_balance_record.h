@@ -41,7 +41,7 @@ struct WhiteBalanceTables {
     std::vector<Preference> preferences;
 };
 
-/// Record 0x104 in its latest version, with the library's default for every setting.
+/// Record 0x104 in its latest version, with the library's default for every setting but the locus's resolution.
 TuningRecord whiteBalanceRecord(const WhiteBalanceTables& tables = {});
 
 /// Offsets in that record, for tests that edit it.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 
 namespace qv::test {
 namespace {
@@ -163,14 +164,13 @@ TEST(Awb, ModesKeepToTheirTemperaturesWhateverTheLight)
             const double nearest = std::clamp<double>(kelvin, preset.range.low, preset.range.high);
             EXPECT_NEAR(1e6 / rig.runAwb().cct, 1e6 / nearest, 20) << kelvin << " K, mode " << preset.mode;
         }
-        // A manual temperature means an interval of the locus, up to 21 mired long, and the bands reach beyond it.
         double worst = 0;
         for (std::uint32_t manual = 2856; manual <= 6500; manual += 20) {
             const qv_aiq_cct_range range{manual, manual};
             rig.awbSettings = {QV_AIQ_FRAME_STILL, QV_AIQ_AWB_MANUAL_RANGE, &range, nullptr};
             worst = std::max(worst, std::abs(1e6 / rig.runAwb().cct - 1e6 / manual));
         }
-        EXPECT_LT(worst, 25) << kelvin;
+        EXPECT_LT(worst, 20) << kelvin;
     }
 }
 
@@ -333,8 +333,9 @@ TEST(Awb, RecordsItsTuningAndAllocatesNothingInAFrame)
     const std::vector<float> defaults = tuningOf(sim::whiteBalanceRecord().setU16(offset::kLevel, 1));
     const std::vector<float> loaded = tuningOf(sim::whiteBalanceRecord());
     ASSERT_EQ(loaded.size(), 92U);
+    const std::set<std::size_t> differing{0, 3, 45, 46, 60}; // level, locus points, search lengths, skin points
     for (std::size_t word = 0; word < loaded.size(); ++word) {
-        if (word == 0 || word == 60) // level, skin points
+        if (differing.contains(word))
             continue;
         EXPECT_NEAR(loaded[word], defaults[word], defaults[word] / 50) << word;
     }
