@@ -17,6 +17,12 @@ constexpr std::uint32_t kDarkLevelMinimumFrames = 4;
 constexpr int kHighestValley = Histogram::kBins - 5;
 constexpr std::uint8_t kFirstLabel = 2;
 
+// A region is grown again when it is small and doubtful, but not hopeless.
+constexpr float kConvincingScore = 0.9f;
+constexpr float kHopelessScore = 0.1f;
+constexpr float kSmallShareOfFrame = 0.25f;
+constexpr float kFloodedShareOfFrame = 0.6f; ///< the region has then leaked into the background
+
 constexpr qv_mkn_dnid kRegionMapRecord = 148;
 constexpr qv_mkn_dnid kScoreRecord = 149;
 constexpr qv_mkn_dnid kCellCountRecord = 150;
@@ -194,13 +200,14 @@ DarkSubject DarkSubjectDetector::detect(const FrameStatistics& frame)
     const DarkRegion best = bestRegion(judge, histogram.percentile(kSeedPercentile));
     DarkSubject subject = subjectOf(best, judge, luma);
 
-    const bool mayBeCutThrough = subject.score < 0.9f && judge.shareOfFrame(best) < 0.25f &&
-                                 judge.placement(best) * judge.contrast(best) > 0.1f && darkLevel < middleBound;
+    const bool mayBeCutThrough = subject.score < kConvincingScore && judge.shareOfFrame(best) < kSmallShareOfFrame &&
+                                 judge.placement(best) * judge.contrast(best) > kHopelessScore &&
+                                 darkLevel < middleBound;
     if (mayBeCutThrough) {
         regions_.begin(luma, smoothed.valleyBetween(middleBound, highBound));
         const DarkRegion regrown = regions_.grow(best.seed, best.label);
         const DarkSubject retried = subjectOf(regrown, judge, luma);
-        if (retried.score > subject.score || judge.shareOfFrame(regrown) < 0.6f)
+        if (retried.score > subject.score || judge.shareOfFrame(regrown) < kFloodedShareOfFrame)
             subject = retried;
     }
     record(subject);

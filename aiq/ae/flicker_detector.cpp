@@ -22,6 +22,17 @@ constexpr float kSpacingHeadroom = 1.25f;
 /// Of the change of a row, in 1/1024. Far beyond any band; it keeps the tracker's sums from overflowing.
 constexpr std::int64_t kMaxRowChange = 1 << 26;
 
+// The share of a profile that regular bands must span, and the least it falls to for poorly sampled ones.
+constexpr float kDriftingCoverage = 0.32f;
+constexpr float kLeastDriftingCoverage = 0.304f;
+constexpr float kStandingCoverage = 0.35f;
+constexpr float kLeastStandingCoverage = 0.28f;
+
+// By which share a frame's spacing may differ from that of the frames before it.
+constexpr float kSlopeTolerance = 0.09f;
+constexpr float kSpacingTolerance = 0.1f;
+constexpr float kOneSlopeSpacingTolerance = 0.25f;
+
 constexpr int kFrequencyToleranceHz = 3;
 constexpr int kMaxFrequencyScatterHz = 10;
 
@@ -42,7 +53,8 @@ void addIfSeen(HalfPeriods& running, const HalfPeriods& more)
 
 bool slopeAgrees(const HalfPeriods& slope, const HalfPeriods& before, const HalfPeriods& after)
 {
-    return slope.count == 0 || before.count == 0 || std::abs(slope.mean() - before.mean()) <= 0.09f * after.mean();
+    return slope.count == 0 || before.count == 0 ||
+           std::abs(slope.mean() - before.mean()) <= kSlopeTolerance * after.mean();
 }
 
 } // namespace
@@ -109,9 +121,9 @@ FlickerDetector::Estimate FlickerDetector::driftingBands(float longestHalfPeriod
                                 .evenness = 4,
                                 .ignoreRipple = false,
                                 .onePeriodAtMost = halfLength < longestHalfPeriod};
-    float coverage = 0.32f;
+    float coverage = kDriftingCoverage;
     if (sampling < 1)
-        coverage = std::max(coverage * sampling, 0.304f);
+        coverage = std::max(coverage * sampling, kLeastDriftingCoverage);
     else if (halfLength > scale)
         coverage *= halfLength / scale;
 
@@ -132,7 +144,8 @@ FlickerDetector::Estimate FlickerDetector::standingBands(float longestHalfPeriod
                                 .evenness = 5,
                                 .ignoreRipple = true,
                                 .onePeriodAtMost = static_cast<float>(length / 2) < longestHalfPeriod};
-    const float coverage = sampling > 1 ? 0.35f : std::max(0.35f * sampling, 0.28f);
+    const float coverage =
+        sampling > 1 ? kStandingCoverage : std::max(kStandingCoverage * sampling, kLeastStandingCoverage);
 
     const BandSpacing spacing = measureBandSpacing(std::span(profile_).first(length), criteria);
     return {spacing, spacing.halfPeriodCovering(static_cast<float>(length) * coverage)};
@@ -151,7 +164,8 @@ float FlickerDetector::steadyHalfPeriod()
         addIfSeen(running.falling, spacing.falling);
 
         const float deviation = before.halfPeriod() > 0 ? std::abs(halfPeriod - before.halfPeriod()) : 0;
-        const float tolerance = running.hasBothSlopes() && !spacing.hasBothSlopes() ? 0.25f : 0.1f;
+        const float tolerance =
+            running.hasBothSlopes() && !spacing.hasBothSlopes() ? kOneSlopeSpacingTolerance : kSpacingTolerance;
         if (deviation >= tolerance * running.halfPeriod() ||
             !slopeAgrees(spacing.rising, before.rising, running.rising) ||
             !slopeAgrees(spacing.falling, before.falling, running.falling)) {
@@ -170,15 +184,13 @@ float FlickerDetector::steadyHalfPeriod()
 
 std::uint32_t FlickerDetector::classify(std::int32_t frequencyHz)
 {
-    frequenciesHz_[frames_ % kFrequencyFrames] = frequencyHz;
-    auto sorted = frequenciesHz_;
-    std::ranges::sort(sorted);
-    const std::int64_t median = sorted[kFrequencyFrames / 2];
+    frequenciesHz_.push(frequencyHz);
+    const std::int64_t median = frequenciesHz_.value().value_or(0);
 
     std::int64_t scatter = 0;
-    for (const std::int32_t sample : sorted)
+    for (const std::int32_t sample : frequenciesHz_.ring(0))
         scatter += std::abs(sample - median);
-    if (scatter / std::ssize(sorted) >= kMaxFrequencyScatterHz)
+    if (scatter / kFrequencyFrames >= kMaxFrequencyScatterHz)
         return QV_AIQ_FLICKER_AUTO;
     if (std::abs(median - 50) < kFrequencyToleranceHz)
         return QV_AIQ_FLICKER_50HZ;

@@ -7,6 +7,7 @@
 
 #include "aiq/ae/band_spacing.h"
 #include "aiq/statistics/grids.h"
+#include "common/temporal_filter.h"
 
 #include <qv/aiq.h>
 
@@ -26,7 +27,7 @@ public:
 
 private:
     static constexpr std::size_t kSpacingFrames = 3;
-    static constexpr std::size_t kFrequencyFrames = 5;
+    static constexpr std::uint32_t kFrequencyFrames = 5;
 
     struct Estimate {
         BandSpacing spacing;
@@ -48,7 +49,7 @@ private:
     std::uint64_t frames_ = 0;
     std::array<Estimate, kSpacingFrames> estimates_{};
     bool steady_ = false;
-    std::array<std::int32_t, kFrequencyFrames> frequenciesHz_{};
+    TemporalFilter<std::int32_t> frequenciesHz_{FilterKind::Median, kFrequencyFrames};
     std::uint32_t decision_ = QV_AIQ_FLICKER_AUTO;
 };
 
