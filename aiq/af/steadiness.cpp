@@ -72,7 +72,15 @@ Steadiness steadinessInVideo(const State& af, const Changes& changes)
     if (af.search.inconclusive > 0)
         return judge(kStricter, kMuchStricter, kStricter);
     const bool urgent = af.frame.position > af.lens.at300mm || af.monitor.seen.blurrier.clear > af.layout.third;
-    return urgent ? judge(kLooser, kLooser, kAsTuned) : judge(kAsTuned, kAsTuned, kAsTuned);
+    if (!urgent)
+        return judge(kAsTuned, kAsTuned, kAsTuned);
+
+    // An urgent search does not wait out a change of light in the frame before, if this frame is calm enough.
+    const Change nowAgainstLastLevel{changes.brightness.size, changes.lastBrightness.level};
+    const bool lastChangeOver = changes.lastBrightness.within(limits.lastBrightnessChange) ||
+                                nowAgainstLastLevel.within(limits.lastBrightnessChange, kLooser);
+    return {changes.brightness.within(limits.brightnessChange, kLooser) && lastChangeOver,
+            judge(kLooser, kLooser, kAsTuned).focus};
 }
 
 bool darkStillWithoutAssist(const State& af)

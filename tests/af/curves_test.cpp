@@ -2,6 +2,7 @@
 #include "aiq/af/final_window.h"
 #include "aiq/af/peak_tracking.h"
 #include "aiq/af/search.h"
+#include "aiq/af/steadiness.h"
 #include "aiq/af/window_trend.h"
 #include "aiq/af/window_update.h"
 
@@ -106,6 +107,19 @@ TEST(FocusCurves, OnlyAChangeOfExposureIsCompensated)
     const Walk walk(300, 800'000);
     EXPECT_FALSE(statisticsFresh(walk.af, uniformSums(800'000)));
     EXPECT_TRUE(statisticsFresh(walk.af, uniformSums(800'001)));
+}
+
+TEST(FocusCurves, VideoWaitsOutAChangeOfLightUnlessTheLensIsCloseUp)
+{
+    const auto steadyWindowsOneFrameAfterChange = [](Position position) {
+        Walk walk(position, 800'000, FrameKind::Video);
+        walk.stepTo(position, uniformSums(800'000, 12'000));
+        walk.stepTo(position, uniformSums(800'000, 12'000));
+        findSteadyWindows(walk.af);
+        return walk.af.monitor.seen.steadyBrightness;
+    };
+    EXPECT_EQ(steadyWindowsOneFrameAfterChange(200), 0);
+    EXPECT_EQ(steadyWindowsOneFrameAfterChange(300), 15);
 }
 
 } // namespace
