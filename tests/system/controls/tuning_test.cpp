@@ -27,9 +27,9 @@ const GUID kRawPath = sim::guid(L"{C46E8A98-F2B4-4211-BCE9-3F7CE85C94DE}");
 const GUID kMakernotePath = sim::guid(L"{17ACB694-EC80-4BE5-9846-79F98A917AFB}");
 
 /// Two sensors of the plug-in's table. Only these tests use them, and only the first has its file.
-const GUID kSensorWithFile = sim::guid(L"{DBCD7B19-F6D8-48BE-88D3-7E9ECDABD9D0}");
+const GUID kSensorWithFile = sim::guid(L"{0F35712A-70BD-494D-9CCD-5E2DAC09CBC8}");
 const GUID kSensorWithoutFile = sim::guid(L"{A8436D61-43E2-49A7-91DB-E49AB62AE735}");
-constexpr const char* kFileOfSensor = "BF3A20_GNDF130874.cpf";
+constexpr const char* kFileOfSensor = "AR0543_3BA505N2.cpf";
 
 class TemporaryFile {
 public:
