@@ -14,6 +14,7 @@
 #include "sim/camera/bayer.h"
 #include "sim/camera/statistics.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {

@@ -45,7 +45,7 @@ TEST(ClosedLoop, SettlesFromDarkTintedAndBlurredAndCompletesEachRequestOnce)
     EXPECT_LT(firstGrey.g, 50);
     EXPECT_LT(firstGrey.b, 0.85 * firstGrey.r);
 
-    // 29 frames are less than the shortest time-out.
+    // Each comes before its time-out would.
     for (const auto& [done, limit] : {std::pair{Done::Exposure, 28}, {Done::Focus, 40}, {Done::WhiteBalance, 40}}) {
         const Done awaited = done;
         EXPECT_TRUE(rig.stepUntil([&] { return driver.completions(awaited) > 0; }, limit)) << static_cast<int>(done);
@@ -67,16 +67,20 @@ TEST(ClosedLoop, SettlesFromDarkTintedAndBlurredAndCompletesEachRequestOnce)
 
 TEST(ClosedLoop, FocusesOnRequestAndOnARegion)
 {
-    constexpr Area kCorner{0, 0, 0.4, 0.4};
+    constexpr Area kCorner{0, 0, 0.25, 0.25};
     Scene scene({surface::kGrey, 1200, 1});
     CameraRig rig({.scene = scene.setDistance(kCorner, 150)});
     const CameraDriver& driver = rig.driver();
     rig.start();
-    rig.step(50);
+    rig.send(extended(kFocus, kManual, 280));
+    EXPECT_EQ(rig.step(25).lens.position, 280);
+    rig.driver().clearLog();
 
     rig.send(extended(kFocus, kFocusOnce));
     ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Focus) > 0; }, 60));
-    rig.send(region({16, 12, 112, 84}, kRegionFocus | kRegionExposure));
+    EXPECT_NEAR(rig.step(5).lens.position, module::focusPosition(1200), 8);
+
+    rig.send(region({8, 6, 72, 54}, kRegionFocus | kRegionExposure));
     ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Region) > 0; }, 90));
     EXPECT_NEAR(rig.camera().lens.position, module::focusPosition(150), 8);
 
