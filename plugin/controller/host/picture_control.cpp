@@ -70,8 +70,11 @@ void PictureControl::updateIsp(const qv_aiq_gbce_output* tone)
         return;
 
     const auto& table = *static_cast<const qv_isp_2_2_param_table*>(output.data);
+    // The library gives a shading table only when it changes, so one that the driver refuses is kept for the next pass.
     if (table.lens_shading_block)
-        shared_.driver.setBytes(property::kShadingTable, packShadingTable(*table.lens_shading_block, shadingTable_));
+        packShadingTable(*table.lens_shading_block, shadingTable_);
+    if (!shadingTable_.empty() && SUCCEEDED(shared_.driver.setBytes(property::kShadingTable, shadingTable_)))
+        shadingTable_.clear();
     UploadIspParameters(table);
 }
 

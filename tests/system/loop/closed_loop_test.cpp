@@ -54,7 +54,9 @@ TEST(ClosedLoop, SettlesFromDarkTintedAndBlurredAndCompletesEachRequestOnce)
     EXPECT_GT(std::log2(settled.registers.totalExposure() / first.registers.totalExposure()), 3);
     EXPECT_NEAR(settled.lens.position, module::focusPosition(kSubjectMm), 5);
     EXPECT_NEAR(reportedKelvin(driver), kDimTungsten.kelvin, 150);
-    expectNeutralMidGrey(rig.picture());
+    const Nv12 picture = rig.picture();
+    expectNeutralMidGrey(picture);
+    EXPECT_NEAR(picture.luma(6, 6), patchColour(picture, kGreyPatch).g, 10) << "the board's corner, without vignetting";
 
     const Frame later = rig.step(15);
     EXPECT_NEAR(later.registers.totalExposure() / settled.registers.totalExposure(), 1, 0.02);
@@ -138,6 +140,36 @@ TEST(ClosedLoop, BlocksMarkedAsChangedAddUpToTheLatestUpload)
         EXPECT_TRUE(driver.imaging.mirror() != before);
     }
     expectCleanEnd(rig);
+}
+
+TEST(ClosedLoop, DropsFramesWhoseStatisticsAreUnusable)
+{
+    CameraRig rig;
+    CameraDriver& driver = rig.driver();
+    rig.send(extended(kTorch, 1)); // while a light is on, every pass uploads
+    rig.start();
+    rig.step(3);
+    // A length beyond the buffer is cut to it, and the frame is whole.
+    for (const Fault::Kind kind : {Fault::Fail, Fault::Short, Fault::Random, Fault::Oversized}) {
+        driver.clearLog();
+        driver.inject({.kind = kind, .only = Op::ReadStatistics, .nth = 2, .times = 2});
+        rig.step(4);
+        EXPECT_EQ(driver.calls(Op::UploadParameters).size(), kind == Fault::Oversized ? 4u : 2u) << kind;
+    }
+    expectCleanEnd(rig);
+}
+
+TEST(ClosedLoop, SendsARefusedShadingTableAgain)
+{
+    CameraRig rig;
+    CameraDriver& driver = rig.driver();
+    driver.inject({.only = Op::SetShading, .times = 1000});
+    rig.start();
+    rig.step(30);
+    driver.heal();
+    driver.clearLog();
+    rig.step(3);
+    EXPECT_EQ(driver.calls(Op::SetShading).size(), 1u);
 }
 
 TEST(ClosedLoop, RunsWithoutFocusMotorFlashOrNvm)
