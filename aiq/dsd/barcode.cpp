@@ -76,10 +76,11 @@ public:
     bool isFilledBy(std::uint32_t cells) const
     {
         const double area = (right_ - left_) * (bottom_ - top_);
-        return left_ < right_ && std::abs(area - cells) < 0.35 * area;
+        return left_ < right_ && std::abs(area - cells) < kAreaTolerance * area;
     }
 
 private:
+    static constexpr double kAreaTolerance = 0.35;
     static constexpr double kFar = std::numeric_limits<float>::max();
 
     double left_ = kFar;

@@ -60,7 +60,7 @@ bool isBaby(const Observation& seen)
 {
     constexpr int kMaxSceneChange = 10;
     constexpr int kMaxDistanceMm = 1500;
-    return seen.frame.sceneChange() <= kMaxSceneChange && seen.distanceMm > 0 && seen.distanceMm <= kMaxDistanceMm &&
+    return seen.sceneChange <= kMaxSceneChange && seen.distanceMm > 0 && seen.distanceMm <= kMaxDistanceMm &&
            std::ranges::any_of(seen.frame.faces(),
                                [&](const qv_face_record& face) { return isSmallForDistance(face, seen.distanceMm); });
 }
@@ -68,8 +68,10 @@ bool isBaby(const Observation& seen)
 bool isLowLightAction(const Observation& seen)
 {
     constexpr int kMinSceneChange = 16;
+    constexpr std::int32_t kMinBrightness = 51;
+    constexpr std::int32_t kMaxBrightness = 199;
     const std::int32_t brightness = seen.frame.brightness();
-    return seen.frame.sceneChange() >= kMinSceneChange && brightness > 50 && brightness < 200;
+    return seen.sceneChange >= kMinSceneChange && brightness >= kMinBrightness && brightness <= kMaxBrightness;
 }
 
 } // namespace

@@ -6,14 +6,20 @@
 namespace qv::aiq::dsd {
 
 struct Observation {
+    static constexpr int kNearLimitMm = 700;
+
     const FrameStatistics& frame;
     int distanceMm; ///< of the object in focus
     qv_aiq_scene mask;
 
+    // Each compares with the frame for which it was last taken, so both are taken in every frame, needed or not.
+    int motionPercent = frame.focusChange();
+    int sceneChange = frame.sceneChange();
+
     /// Whether the caller looks for any of these scenes.
     bool wants(qv_aiq_scene scenes) const { return (mask & scenes) != 0; }
     bool hasFaces() const { return !frame.faces().empty(); }
-    bool isDistant() const { return distanceMm > 700; }
+    bool isDistant() const { return distanceMm > kNearLimitMm; }
 
     /// False when the brightness is unknown.
     bool isDarkerThan(std::int32_t brightness) const

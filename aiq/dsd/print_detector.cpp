@@ -78,6 +78,7 @@ struct Lines {
 /// Three scans across the text meet about as many of its lines.
 bool hasEvenText(Map mask)
 {
+    constexpr float kMaxSpreadPerCell = 0.35F;
     const Lines rows{mask, true};
     const Lines columns{mask, false};
     const Lines& scans = rows.fullest() < columns.fullest() ? rows : columns;
@@ -86,7 +87,7 @@ bool hasEvenText(Map mask)
     const int middle = scans.transitions(2 * quarter);
     const int last = scans.transitions(3 * quarter);
     const int spread = std::max(std::abs(first - middle), std::abs(middle - last));
-    return first + middle + last > 0 && static_cast<float>(spread) < 0.35F * static_cast<float>(scans.length());
+    return first + middle + last > 0 && static_cast<float>(spread) < kMaxSpreadPerCell * static_cast<float>(scans.length());
 }
 
 /// Samples the blank cells along two rows and three columns.
@@ -112,8 +113,10 @@ bool hasEvenPaper(Map edges, const ColorGrid& colors)
 /// Mostly paper, with some ink.
 bool hasTonesOfPrint(const Observation& seen)
 {
+    constexpr int kPaperRange = 50;
+    constexpr int kMinInkContrast = 25;
     const int paper = seen.percentile(0.95F);
-    return paper - seen.percentile(0.5F) < 50 && paper - seen.percentile(0.05F) >= 25;
+    return paper - seen.percentile(0.5F) < kPaperRange && paper - seen.percentile(0.05F) >= kMinInkContrast;
 }
 
 } // namespace
@@ -129,7 +132,7 @@ qv_aiq_scene PrintDetector::detect(const Observation& seen)
     const FocusGrid* focus = seen.frame.focusGrid();
     if (!seen.wants(QV_AIQ_SCENE_DOCUMENT | QV_AIQ_SCENE_BARCODE) || seen.hasFaces() || !colors || !focus)
         return QV_AIQ_SCENE_NONE;
-    if (seen.frame.focusChange() > kMaxMotionPercent || seen.distanceMm > kMaxDocumentDistanceMm ||
+    if (seen.motionPercent > kMaxMotionPercent || seen.distanceMm > kMaxDocumentDistanceMm ||
         std::min(focus->width, focus->height) < kMinGridSide)
         return QV_AIQ_SCENE_NONE;
 

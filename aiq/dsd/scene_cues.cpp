@@ -36,10 +36,12 @@ Color colorOfTopThird(const ColorGrid& grid)
 bool isLandscape(const Observation& seen)
 {
     constexpr std::int32_t kDaylightBrightness = 20000;
+    constexpr float kMinBlueOverRed = 1.5F;
+    constexpr float kMinBlueOverGreen = 1.25F;
     if (!seen.frame.colorGrid() || seen.frame.brightness() <= kDaylightBrightness || !seen.isDistant())
         return false;
     const auto [red, green, blue] = colorOfTopThird(*seen.frame.colorGrid());
-    return blue / std::max(red, 1.0F) >= 1.5F && blue / std::max(green, 1.0F) >= 1.25F;
+    return blue / std::max(red, 1.0F) >= kMinBlueOverRed && blue / std::max(green, 1.0F) >= kMinBlueOverGreen;
 }
 
 bool isBacklit(const Observation& seen)
@@ -89,7 +91,7 @@ bool ActionDetector::detect(const Observation& seen, bool ongoing)
     constexpr int kStartPercent = 26;
     constexpr int kKeepPercent = 18;
     if (due_)
-        motionPercent_ = seen.frame.focusChange();
+        motionPercent_ = seen.motionPercent;
     due_ = !due_;
     return motionPercent_ >= (ongoing ? kKeepPercent : kStartPercent);
 }

@@ -27,7 +27,7 @@ private:
     std::size_t oldest_ = 0;
 };
 
-/// Sharpness that changes in much of the frame, measured on every second call.
+/// Sharpness that changes in much of the frame, looked at on every second call.
 class ActionDetector {
 public:
     /// `ongoing`: action is the reported scene, and less motion keeps it so.

@@ -189,6 +189,8 @@ TEST(Scene, FireworksAndActionShowOverTime)
     street.sceneMask = QV_AIQ_SCENE_ACTION;
     EXPECT_EQ(street.show(passing, 24), QV_AIQ_SCENE_ACTION);
     EXPECT_EQ(street.show(wall, 40), QV_AIQ_SCENE_NONE);
+    const auto swinging = [](int, int, int frame) { return Cell{100, frame % 2 ? 9000 : 500}; };
+    EXPECT_EQ(street.show(swinging, 24), QV_AIQ_SCENE_ACTION) << "motion is measured between successive frames";
 }
 
 TEST(Scene, NothingIsDetectedWithoutInput)
