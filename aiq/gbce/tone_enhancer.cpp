@@ -147,10 +147,13 @@ void ToneEnhancer::rebuild(std::span<std::uint16_t> curve, Table table, CurveBui
 
 void ToneEnhancer::noteSetUp() const
 {
-    const SetUpNote note{.toneCurveLength = output_.tone_curve_length,
-                         .gainCurveLength = output_.gain_curve_length,
-                         .tableLength = output_.tone_curve_length,
-                         .entryCount = static_cast<std::uint32_t>(tuning_.entries.size()),
+    constexpr std::uint32_t kDefaultTableLength = 1024;
+    const bool tuned = !tuning_.entries.empty();
+    const std::uint32_t tableLength = tuned ? output_.tone_curve_length : kDefaultTableLength;
+    const SetUpNote note{.toneCurveLength = tableLength,
+                         .gainCurveLength = tableLength,
+                         .tableLength = tableLength,
+                         .entryCount = tuned ? static_cast<std::uint32_t>(tuning_.entries.size()) : 1,
                          .selector = tuning_.selector,
                          .ramps = {tuning_.shadowRatioQ10, tuning_.stretchBrightness, tuning_.highlightRatioQ10,
                                    tuning_.rangeRatioQ10, tuning_.contrast, tuning_.contrastBrightness,

@@ -185,10 +185,12 @@ bool LightEstimator::voteByRegions()
         voters[region] = {std::ranges::min(regionScores_[region]), region};
     std::partial_sort(voters.begin(), voters.begin() + kVotingRegions, voters.end());
 
-    const float best = voters.front().bestScore;
-    const float fullyTrusted = std::min(best, 0.05F);
-    const float untrusted = std::min(5 * best, 0.1F);
+    constexpr float kGreyScore = 0.05F;
+    constexpr float kColoredScore = 0.1F;
     constexpr float kRunnerUpMargin = 1.04F;
+    const float best = voters.front().bestScore;
+    const float fullyTrusted = std::min(best, kGreyScore);
+    const float untrusted = std::min(5 * best, kColoredScore);
 
     bool voted = false;
     std::ranges::fill(byRegions_, 0);
