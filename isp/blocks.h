@@ -49,7 +49,7 @@ struct Blocks {
     // Sensor
     qv_isp_2_2_black_level blackLevel{};
     qv_isp_2_2_lens_shading lensShading{};
-    bool hasLensShading = false;
+    bool hasLensShading = true; ///< false: the ISP is to keep the tables it has
 
     // Filters
     std::uint16_t gainSingle = 0;

@@ -46,6 +46,7 @@ private:
         const FrameTuning tuning = tuning_.forFrame(input.frame_kind);
         const float saturation = saturationFactor(input);
 
+        blocks_.hasLensShading = input.pa_output && input.pa_output->shading;
         if (input.pa_output)
             sensorCorrection_.run(blocks_, *input.pa_output, input.crop);
         setFilters(blocks_, tuning, input);

@@ -48,7 +48,6 @@ void SensorCorrection::run(Blocks& blocks, const qv_aiq_pa_output& adapted, cons
         for (std::size_t channel = 0; channel < kChannels; ++channel)
             rangeGainsQ10[channel] = rangeGainQ10(adapted.black_levels[channel], sensor_->bitDepth);
     }
-    blocks.hasLensShading = adapted.shading != nullptr;
     if (adapted.shading && adapted.shading->head && adapted.shading->tables && crop)
         blocks.lensShading = lensShading(*adapted.shading, *crop, rangeGainsQ10);
 }

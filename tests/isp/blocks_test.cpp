@@ -127,6 +127,8 @@ TEST(IspTuning, EachFrameTakesWholeRecordsFromItsBestSet)
     EXPECT_EQ((Ints{*defaults.gain_single, defaults.wb_gain_block->shift, defaults.gamma_curve[2]->entries[128],
                     defaults.tone_curve_a->entries[10]}),
               (Ints{0, 2, 2047, 29}));
+    ASSERT_TRUE(defaults.lens_shading_block) << "the default switches the shading off";
+    EXPECT_EQ(defaults.lens_shading_block->enabled, 0u);
 
     qv_data_ref out{};
     EXPECT_EQ(qv_isp_2_2_run(rig.context.get(), nullptr, &out), QV_OK);
