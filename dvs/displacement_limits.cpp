@@ -18,6 +18,7 @@ constexpr int kImpossible = -1;
 struct Outcome {
     int errors = 0; ///< kImpossible, or a count of violations
     PerAxis limits{};
+    bool canFollow = false; ///< the GDC, within `limits`
 };
 
 /// What is left of the source without filter margin and envelope.
@@ -166,7 +167,10 @@ Outcome findLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float
     if (!std::ranges::all_of(limits, [](float limit) { return std::isfinite(limit); }))
         return {kImpossible};
     const int violations = countViolations(setup, limits, scale, print);
-    return {violations, violations == 0 ? limits : PerAxis{limits[kShiftX], limits[kShiftY]}};
+    if (violations == 0)
+        return {0, limits, true};
+    const PerAxis shifts{limits[kShiftX], limits[kShiftY]};
+    return {violations, shifts, countViolations(setup, shifts, scale, Printer(nullptr)) == 0};
 }
 
 } // namespace
@@ -179,16 +183,16 @@ float baseFieldOfView(const qv_dvs2_setup& setup)
     return toQ13(across) > toQ13(down) ? across : down;
 }
 
-std::optional<PerAxis> displacementLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float zoom,
-                                          const Printer& print)
+std::optional<DisplacementLimits> displacementLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float zoom,
+                                                     const Printer& print)
 {
     printArguments(setup, weights, zoom, print);
-    const auto [errors, limits] = findLimits(setup, weights, zoom, print);
+    const auto [errors, limits, canFollow] = findLimits(setup, weights, zoom, print);
     print("qv_dvs:  results ----\n");
     print("qv_dvs:    err = %d\n", errors);
     print("qv_dvs:    DvisDisplaceLimit = {%f, %f, %f, %f, %f, %f};\n", limits[kShiftX], limits[kShiftY], limits[kZoom],
           limits[kRotation], limits[kPan], limits[kTilt]);
-    return errors == 0 ? std::optional(limits) : std::nullopt;
+    return canFollow ? std::optional(DisplacementLimits{limits, errors != 0}) : std::nullopt;
 }
 
 } // namespace qv::dvs

@@ -11,8 +11,13 @@ namespace qv::dvs {
 /// The share of the source that the output shows without zoom.
 float baseFieldOfView(const qv_dvs2_setup& setup);
 
-/// For a setup that stabilises and has possible sizes. Nothing when the GDC cannot follow.
-std::optional<PerAxis> displacementLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float zoom,
-                                          const Printer& print);
+struct DisplacementLimits {
+    PerAxis limits{};
+    bool shiftsOnly = false; ///< the GDC could not follow the other axes, and their limits are 0
+};
+
+/// For a setup that stabilises and has possible sizes. Nothing when the GDC cannot even follow the shifts.
+std::optional<DisplacementLimits> displacementLimits(const qv_dvs2_setup& setup, const AxisWeights& weights, float zoom,
+                                                     const Printer& print);
 
 } // namespace qv::dvs

@@ -1,6 +1,5 @@
 #include "dvs/stream.h"
 
-#include "dvs/displacement_limits.h"
 #include "dvs/logs.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ Stream::Stream(const qv_dvs2_setup& setup, float zoom, const Tuning& tuning, con
       verticalCoefficients_(grid_.cells.rows * grid_.cellSize), warp_{.lens = lens}, morphGrid_(setup, print)
 {
     print("qv_dvs:CalcBaseFoV: %f\n", baseFieldOfView(setup));
-    if (!setZoom(zoom))
+    if (!setZoom(zoom) || room_.shiftsOnly)
         throw Error(QV_ERR_GENERAL);
     if (stabilises(setup))
         estimator_.emplace(grid_, setup.num_axis, rollingSpeed());
@@ -81,9 +80,9 @@ void Stream::stabilise(std::uint32_t frameNumber, Logs& logs)
 float Stream::reserveForRollingShutter(std::size_t axis, float motion)
 {
     const float ratio = setup_.nonblanking_ratio;
-    const float fastest = 2 * limits_[axis] / std::max(std::abs(ratio), kTiny);
+    const float fastest = 2 * room_.limits[axis] / std::max(std::abs(ratio), kTiny);
     warp_.rollingShutter[axis] = std::clamp(motion, -fastest, fastest);
-    return std::max(0.0f, limits_[axis] - std::abs(warp_.rollingShutter[axis] * ratio) * 0.5f);
+    return std::max(0.0f, room_.limits[axis] - std::abs(warp_.rollingShutter[axis] * ratio) * 0.5f);
 }
 
 void Stream::computeMorphGrid()
@@ -99,12 +98,12 @@ bool Stream::setZoom(float zoom)
            zoom);
     if (zoom <= 0 || !std::isnormal(inverseMagnification))
         return false;
-    const auto limits = stabilises(setup_) ? displacementLimits(setup_, weights_, zoom, print_) : PerAxis{};
-    if (!limits)
+    const auto room = stabilises(setup_) ? displacementLimits(setup_, weights_, zoom, print_) : DisplacementLimits{};
+    if (!room)
         return false;
 
     warp_.inverseMagnification = inverseMagnification;
-    limits_ = *limits;
+    room_ = *room;
     // The limits are in units of the output, so zooming out narrows them. A table may be asked for before the next
     // frame.
     for (std::size_t axis = 0; axis < kAxes; ++axis) {
@@ -174,7 +173,7 @@ void Stream::printMembers(const PerAxis& cutOffFrequencies) const
     print_("qv_dvs:NonBlankRatio = %f\n", setup_.nonblanking_ratio);
     print_("qv_dvs:MinLocalMotion = %f\n", minLocalMotion_);
     print_("qv_dvs:AreaInv = %f\n", grid_.inverseCellsPerArea());
-    printAxes("DisplaceLimit", limits_);
+    printAxes("DisplaceLimit", room_.limits);
     printAxes("F0", cutOffFrequencies);
     print_("qv_dvs:RollingSpeed = %f\n", rollingSpeed());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dvs/detect_coefficients.h"
+#include "dvs/displacement_limits.h"
 #include "dvs/global_motion.h"
 #include "dvs/morph_grid.h"
 #include "dvs/suspension.h"
@@ -34,7 +35,7 @@ public:
     void stabilise(std::uint32_t frameNumber, Logs& logs);
     void computeMorphGrid();
 
-    /// False, and nothing changes, when the GDC cannot follow at that zoom.
+    /// False, and nothing changes, when the GDC cannot follow even the shifts at that zoom.
     bool setZoom(float zoom);
     void setCutOffFrequencies(const PerAxis& frequencies);
     void setLens(const LensDistortion& lens) { warp_.lens = lens; }
@@ -61,7 +62,7 @@ private:
     qv_dvs2_setup setup_;
     AxisWeights weights_;
     float minLocalMotion_;
-    PerAxis limits_{};
+    DisplacementLimits room_;
 
     MeasurementGrid grid_;
     DetectCoefficients horizontalCoefficients_;

@@ -87,7 +87,8 @@ bool hasEvenText(Map mask)
     const int middle = scans.transitions(2 * quarter);
     const int last = scans.transitions(3 * quarter);
     const int spread = std::max(std::abs(first - middle), std::abs(middle - last));
-    return first + middle + last > 0 && static_cast<float>(spread) < kMaxSpreadPerCell * static_cast<float>(scans.length());
+    return first + middle + last > 0 &&
+           static_cast<float>(spread) < kMaxSpreadPerCell * static_cast<float>(scans.length());
 }
 
 /// Samples the blank cells along two rows and three columns.

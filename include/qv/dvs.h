@@ -181,6 +181,9 @@ qv_status qv_dvs2_deinit(qv_dvs2_context* context);
 /**
  * Prepares a stream. Returns QV_ERR_NO_MEMORY for any setup that cannot be served: impossible sizes, a picture too
  * small to measure, a warp beyond the GDC. The context is then unconfigured.
+ *
+ * With motion on, a luma block may cover 127 x 95 source pixels at most, with every axis at its limit. For blocks of
+ * 64 x 64 that is a reduction of 1.48, less what zoom and rotation take; and their share grows with the envelope.
  */
 qv_status qv_dvs2_config(qv_dvs2_context* context, const qv_dvs2_setup* setup, float digital_zoom_ratio);
 
@@ -236,7 +239,10 @@ qv_status qv_dvs2_check_gdc_constraints(qv_dvs2_context* context, uint32_t* allo
 /** Sets for each axis the frequency, in cycles a frame, below which motion passes. Resets the state between frames. */
 qv_status qv_dvs2_set_cut_off_frequency(qv_dvs2_context* context, const float frequencies[QV_DVS2_AXES]);
 
-/** Sets the magnification, 1 or more. Refuses one at which the configuration would have failed. */
+/**
+ * Sets the magnification, 1 or more. Where the GDC cannot follow all axes at it, only the two shifts are corrected; one
+ * at which it cannot follow even those is refused.
+ */
 qv_status qv_dvs2_set_digital_zoom_magnitude(qv_dvs2_context* context, float zoom);
 
 /** Replaces the lens model of the characterisation. */

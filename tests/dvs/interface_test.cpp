@@ -120,6 +120,25 @@ TEST(DvsInterface, RefusesImpossibleSetupsAndIsThenUnconfigured)
     EXPECT_EQ(other, nullptr);
 }
 
+TEST(DvsInterface, ZoomingOutGivesUpTheAxesThatTheGdcCannotFollow)
+{
+    // Reduced by 1.45, a block covers 92.8 of 95 lines: too many for this envelope's zoom and rotation.
+    qv_dvs2_setup setup = fullHdSetup();
+    setup.output_bq = {640, 360};
+    setup.envelope_bq = {218, 120};
+    DvsRig rig(setup, 2);
+    DvsRig::printed.clear();
+    EXPECT_EQ(qv_dvs2_set_digital_zoom_magnitude(rig.context, 1), QV_OK);
+    EXPECT_PRED2(contains, DvsRig::printed, ", 0.000000, 0.000000, 0.000000, 0.000000};");
+    rig.run();
+    EXPECT_NEAR(rig.morph().chroma.sourceOf(0, 0)[0], 577 - 320 * 1.45, 0.01);
+    EXPECT_EQ(qv_dvs2_config(rig.context, &setup, 1), QV_ERR_NO_MEMORY);
+
+    setup.envelope_bq = {96, 54}; // reduced by 1.64
+    ASSERT_EQ(qv_dvs2_config(rig.context, &setup, 2), QV_OK);
+    EXPECT_EQ(qv_dvs2_set_digital_zoom_magnitude(rig.context, 1), QV_ERR_ARGUMENT);
+}
+
 TEST(DvsInterface, RecordsHaveTheDriversLayoutAndAreCheckedAgainstTheStream)
 {
     DvsRig rig(fullHdSetup());
