@@ -128,7 +128,7 @@ void FaceDetector::searchAndTrack(int quarterTurns)
         preview_.scheduleCursor = static_cast<unsigned>(turn + 1);
         search_.run(work_, normalisedAngle(previewSchedule_[turn] + degreesOf(quarterTurns)), limits_);
     }
-    tracker_.step(work_, preview_.frameNumber, searching, limits_.maxFaces);
+    tracker_.doPartialDetection(work_, preview_.frameNumber, searching, limits_.maxFaces);
     preview_.searchNext = !searching;
 }
 

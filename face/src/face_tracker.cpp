@@ -101,9 +101,9 @@ void FaceTracker::turn(Size frame, int degrees)
     }
 }
 
-void FaceTracker::step(const BrvBitmap& grey, unsigned frameNumber, bool searched, int maxFaces)
+void FaceTracker::doPartialDetection(const BrvBitmap& grey, unsigned frameNumber, bool searched, int maxFaces)
 {
-    // The faces change only once the whole step has succeeded.
+    // The faces change only once all have been dealt with, so running out of memory leaves them as they were.
     kept_.clear();
     for (int index = 0; index < std::min(faces_.size(), maxFaces); ++index) {
         TrackedFace tracked = faces_[index];

@@ -49,9 +49,9 @@ public:
     void turn(Size frame, int degrees);
 
     /// Updates every face. Lost ones are detected anew only on frames that have spent no time on searching.
-    void step(const BrvBitmap& grey, unsigned frameNumber, bool searched, int maxFaces);
+    void doPartialDetection(const BrvBitmap& grey, unsigned frameNumber, bool searched, int maxFaces);
 
-    /// The confirmed faces, the most central first, with their boxes smoothed. Once for each step.
+    /// The confirmed faces, the most central first, with their boxes smoothed. Once for each frame.
     void report(Report& report);
 
 private:
@@ -61,7 +61,7 @@ private:
 
     FaceClassifier& classifier_;
     List faces_;
-    List kept_; ///< during a step
+    List kept_; ///< while the faces are being updated
     BrvBitmap searchArea_;
     int nextId_ = 1;
 };

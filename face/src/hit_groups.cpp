@@ -48,7 +48,9 @@ bool HitGroups::join(const Box& box, int cost, int weight)
 void HitGroups::absorbNeighbours()
 {
     for (HitGroup* earlier = groups_.begin(); earlier != groups_.end(); ++earlier) {
-        for (HitGroup* later = earlier + 1; earlier->alive && later != groups_.end(); ++later) {
+        if (!earlier->alive)
+            continue;
+        for (HitGroup* later = earlier + 1; later != groups_.end(); ++later) {
             if (!later->alive || !coresTouch(earlier->box, later->box, 8))
                 continue;
             HitGroup* loser = earlier->bestCost > later->bestCost ? earlier : later;

@@ -5,7 +5,7 @@
 namespace qv::face::train {
 namespace {
 
-constexpr int kFaceSamples = 500'000;
+constexpr int kFaceSamples = 1'200'000;
 
 struct StagePlan {
     int negatives;
@@ -18,20 +18,20 @@ struct StagePlan {
 
 // Faces that are unlike any in the data need room, so each stage rejects only as much as speed asks for.
 constexpr StagePlan kPlans[kStageCount] = {
-    {400'000, 2e8, 10'000'000, 4e-5f, -1.5f, 0.12},
-    {600'000, 3e8, 10'000'000, 1e-4f, -1.0f, 0.015},
-    {800'000, 5e8, 10'000'000, 2e-4f, -0.7f, 0.001},
-    {800'000, 1e9, 10'000'000, 3e-4f, -0.4f, 3e-5},
+    {500'000, 2e8, 12'000'000, 1e-5f, -1.5f, 0.12},
+    {700'000, 3e8, 14'000'000, 3e-5f, -1.0f, 0.015},
+    {900'000, 5e8, 16'000'000, 4e-5f, -0.7f, 0.0012},
+    {900'000, 1e9, 24'000'000, 3e-5f, -0.45f, 3e-5},
 };
 
 // The last stage goes on to learn from its own worst mistakes, and is then set to its final rate of false alarms.
-constexpr int kHardNegatives = 200'000;
-constexpr double kHardWindows = 2e9;
+constexpr int kHardNegatives = 400'000;
+constexpr double kHardWindows = 1e10;
 constexpr double kCalibrationWindows = 1e9;
-constexpr double kFalseAlarmRate = 1e-6;
+constexpr double kFalseAlarmRate = 0.9e-6;
 
-/// What the median face window costs in the last stage. A face's best window then costs some 500 less.
-constexpr float kTypicalWindowCost = 11400;
+/// Faces make up less of what the last stage sees, which draws its attention to the rare false alarms.
+constexpr float kLastStageFaceShare = 0.15f;
 
 // The model's fixed beginning: the places of the first features, and the first costs of the first.
 constexpr std::pair<int, int> kFirstPlaces[] = {{8, 15}, {9, 11}, {8, 6}, {12, 20}, {4, 8}, {12, 2}, {4, 14}, {12, 15}};
@@ -72,9 +72,9 @@ public:
         }
 
         stage_ = kStageCount - 1;
-        const FalseAlarms hard = mine(kStageCount, kHardNegatives, kHardWindows);
-        negatives_.append(hard.samples);
+        negatives_.append(mine(kStageCount, kHardNegatives, kHardWindows).samples);
         fitStage();
+        negatives_ = Samples();
         const FalseAlarms fresh = mine(kStageCount - 1, plan().negatives, kCalibrationWindows);
         placeOnThreshold(fresh.samples, kFalseAlarmRate / fresh.rate());
         return std::move(cascade_);
@@ -123,12 +123,12 @@ private:
     void fitStage()
     {
         const auto withinLimits = [this](std::span<float> entries) { constrain(entries); };
-        fit(tables_, problem(), {plan().steps, plan().decay, isLastStage() ? 0.3f : 0.5f, withinLimits}, random_);
+        fit(tables_, problem(), {plan().steps, plan().decay, isLastStage() ? kLastStageFaceShare : 0.5f, withinLimits},
+            random_);
         progress("Stage %d is fitted to %d faces and %d others", stage_ + 1, faces_.size(), negatives_.size());
     }
 
-    /// Scales the tables so that this share of `others` passes the stage. The last stage's costs become scores, so it
-    /// is scaled no further than gives faces their typical cost, and raised as a whole for the rest.
+    /// Scales the tables so that this share of `others` passes the stage.
     void placeOnThreshold(const Samples& others, double share)
     {
         // Only the samples near the threshold need to be followed through the search.
@@ -141,21 +141,15 @@ private:
                 std::copy_n(others[index], kCandidates, nearest.add());
         const double shareOfNearest = std::min(1.0, share * others.size() / nearest.size());
 
-        const float faceMargin = quantile(odds, share) - quantile(valuesOf(faces_, logOdds), 0.5);
-        const float maxScale =
-            isLastStage() ? (static_cast<float>(threshold()) - kTypicalWindowCost) / faceMargin : 1000;
-        const auto quantiseAt = [&](float effort) {
-            quantise(std::min(effort, maxScale), std::max(0.0f, effort - maxScale));
-        };
         const auto cost = [this](const std::uint16_t* sample) { return costOf(sample); };
         float low = 0;
         float high = 500;
         for (int halving = 0; halving < 16; ++halving) {
-            const float effort = (low + high) / 2;
-            quantiseAt(effort);
-            (quantile(valuesOf(nearest, cost), shareOfNearest) <= threshold() ? low : high) = effort;
+            const float scale = (low + high) / 2;
+            quantise(scale);
+            (quantile(valuesOf(nearest, cost), shareOfNearest) <= threshold() ? low : high) = scale;
         }
-        quantiseAt(low);
+        quantise(low);
 
         const std::vector<int> costs = valuesOf(faces_, cost);
         const auto passed = std::count_if(costs.begin(), costs.end(), [&](int value) { return value <= threshold(); });
@@ -163,16 +157,15 @@ private:
                  100.0 * static_cast<double>(passed) / kFaceSamples, quantile(costs, 0.5));
     }
 
-    void quantise(float costPerLogOdds, float lowestCost)
+    void quantise(float costPerLogOdds)
     {
         for (int index = 0; index < featureCount(); ++index) {
             const int feature = firstFeature() + index;
             cascade_->rows[feature] = static_cast<std::uint8_t>(1 + tables_.features[index] / kInnerSide);
             cascade_->columns[feature] = static_cast<std::uint8_t>(1 + tables_.features[index] % kInnerSide);
             const std::span<const float> table = tables_.table(index);
-            const float offset = feature == 0
-                                     ? kFirstTableNeutralCost
-                                     : lowestCost - costPerLogOdds * *std::min_element(table.begin(), table.end());
+            const float offset =
+                feature == 0 ? kFirstTableNeutralCost : -costPerLogOdds * *std::min_element(table.begin(), table.end());
             std::transform(table.begin(), table.end(), cascade_->costs[feature].begin(), [&](float entry) {
                 return static_cast<std::uint8_t>(std::clamp(offset + costPerLogOdds * entry + 0.5f, 0.0f, 255.0f));
             });

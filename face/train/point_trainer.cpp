@@ -10,7 +10,7 @@
 namespace qv::face::train {
 namespace {
 
-constexpr int kFrames = 40'000;
+constexpr int kFrames = 50'000;
 
 /// The part of the face frame that any trained detector reads.
 constexpr Box kFramed{28, 16, 112, 126};
@@ -59,8 +59,24 @@ Vec vecOf(Point point)
     return {static_cast<float>(point.x), static_cast<float>(point.y)};
 }
 
+/// Anything but a face, down to a flat area: a caller's box may hold that, and must then get a low score.
+Frame makeFacelessFrame(const DataSet& data, Random& random)
+{
+    constexpr Vec kNowhere{-100, -100};
+    Frame frame{BrvBitmap(kFramed.size()), {}};
+    frame.marks.fill(kNowhere);
+    const Texture texture(data, random);
+    const float contrast = random.chance(0.3) ? 0 : logUniform(random, 2, 255);
+    for (int y = 0; y < kFramed.height(); ++y)
+        for (int x = 0; x < kFramed.width(); ++x)
+            frame.pixels.row(y)[x] = static_cast<std::uint8_t>(contrast * texture(vecOf({x, y}) * (1.0f / 80)));
+    return frame;
+}
+
 Frame makeFrame(const DataSet& data, Random random)
 {
+    if (random.chance(0.04))
+        return makeFacelessFrame(data, random);
     const int side = static_cast<int>(logUniform(random, 30, 100));
     const Box box = Box{0, 0, side, side}.moved({side / 4, side / 4});
     // The warp does not filter, so a larger face differs from the largest here only in being sharper.
@@ -68,8 +84,8 @@ Frame makeFrame(const DataSet& data, Random random)
     const VariedFace face(data.anyPortrait(random), std::min(2.0f, blur), data, random);
 
     const Vec misplaced = kBoxCentre + Vec{random.normal(0.03f), random.normal(0.03f)};
-    const float scale = std::exp(random.normal(0.09f)) / static_cast<float>(side);
-    const Placement toFace = Placement::of(vecOf(box.centre()), misplaced, scale, boundedNormal(random, 9, 24));
+    const float scale = std::exp(random.normal(0.1f)) / static_cast<float>(side);
+    const Placement toFace = Placement::of(vecOf(box.centre()), misplaced, scale, boundedNormal(random, 11, 28));
     sim::Picture picture = photograph(face, side * 8 / 5, toFace, random);
 
     BrvBitmap image;

@@ -21,6 +21,31 @@ void addWindow(Samples& samples, const std::uint16_t* corner, int pitch)
         std::copy_n(corner + row * pitch + 1, kInnerSide, sample + candidateAt(row, 1));
 }
 
+/// A rounded thing of a head's size. Without these the cascade trusts the outline of a face more than its features.
+void paintOval(sim::Picture& picture, const Texture& texture, Random& random)
+{
+    const Vec centre{uniform(random, 0, picture.width), uniform(random, 0, picture.height)};
+    const float width = uniform(random, 8, 13);
+    const Vec radii{width, width * uniform(random, 1, 1.6)};
+    const Vec slope{random.normal(0.2f), random.normal(0.15f)};
+    const float roundness = uniform(random, 0, 0.6);
+    const float contrast = logUniform(random, 0.1, 1.5);
+    const float edge = logUniform(random, 0.05, 0.4);
+    const Camera camera(1, random);
+    const auto clipped = [](float at, int count) { return std::clamp(static_cast<int>(at), 0, count); };
+    const Vec first = centre - radii * 1.3f;
+    const Vec last = centre + radii * 1.3f;
+    for (int y = clipped(first.y, picture.height); y < clipped(last.y, picture.height); ++y) {
+        for (int x = clipped(first.x, picture.width); x < clipped(last.x, picture.width); ++x) {
+            const Vec at = (Vec{static_cast<float>(x), static_cast<float>(y)} - centre) / radii;
+            const float shade = 1 - roundness * at.squaredLength() + slope.x * at.x + slope.y * at.y;
+            const float value = shade * (1 + contrast * (texture(at * 0.5f) - 0.45f));
+            std::uint8_t& pixel = picture.at(x, y);
+            pixel = static_cast<std::uint8_t>(mix(pixel, camera(value, random), ramp(1 - at.length(), edge)) + 0.5f);
+        }
+    }
+}
+
 /// One level of a pyramid over a photograph that has been flipped, turned, stretched and exposed anew.
 class View {
 public:
@@ -29,7 +54,7 @@ public:
           source_(portrait_ ? portrait_->photo() : data.anyBackground(random))
     {
         constexpr float kLargestSide = 256;
-        step_ = portrait_ ? logUniform(random, 0.8, 4) : logUniform(random, 0.6, 5);
+        step_ = portrait_ ? logUniform(random, 0.7, 4) : logUniform(random, 0.5, 5);
         roll_ = random.chance(0.65) ? 90.0f * static_cast<float>(random.integer(0, 3)) : uniform(random, 0, 360);
         roll_ += random.chance(0.7) ? random.normal(6) : 0;
         stretch_ = {random.chance(0.5) ? -1.0f : 1.0f, portrait_ ? 1 : logUniform(random, 0.75, 1.33)};
@@ -39,6 +64,9 @@ public:
         const Vec centre = extent * Vec{uniform(random, 0.35, 0.65), uniform(random, 0.35, 0.65)};
         toSource_ = Placement::of({}, centre, step_, roll_);
         render(static_cast<int>(side), random);
+        if (!portrait_ && random.chance(0.15))
+            for (int ovals = picture_.width * picture_.height / 4000; ovals >= 0; --ovals)
+                paintOval(picture_, Texture(data, random), random);
     }
 
     BrvBitmap bitmap() { return bitmapOf(picture_); }
@@ -123,7 +151,7 @@ sim::Picture faceWindow(const DataSet& data, Random& random)
     const VariedFace face(portrait, std::min(3.0f, blurOfSize(logUniform(random, 24, 170)) + defocus), data, random);
     const Vec shift{boundedNormal(random, 0.6f, 1), boundedNormal(random, 0.6f, 1)};
     const float scale = std::exp(boundedNormal(random, 0.13f, 0.18f));
-    const float roll = boundedNormal(random, 13, 27);
+    const float roll = boundedNormal(random, 15, 28);
     // The pyramid samples the top of each cell, so the box's centre lies half a pixel below the window's middle.
     const Vec centre = Vec{kWindowMiddle, kWindowMiddle + 0.5f} + shift;
     return photograph(face, kWindowSide, Placement::of(centre, kBoxCentre, scale / kWindowSide, roll), random);

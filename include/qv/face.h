@@ -19,7 +19,7 @@ enum {
     QV_FACE_ERR_ARGUMENT = 32,     /**< a null session or argument */
     QV_FACE_ERR_NO_SESSION = -1,   /**< a null session, from qv_face_recognize_single_in_image alone */
     QV_FACE_ERR_UNAVAILABLE = -2,  /**< no such engine */
-    QV_FACE_ERR_FAILED = -4,       /**< a failure with no better name */
+    QV_FACE_ERR_FAILED = -4,       /**< a failure with no better name, such as an impossible image size */
     QV_FACE_ERR_NO_MEMORY = -8,    /**< out of memory */
     QV_FACE_ERR_UNSUPPORTED = -32, /**< an unknown image layout, or a face index out of range */
 };
@@ -30,10 +30,9 @@ enum {
 typedef struct qv_face_settings {
     int32_t max_faces;     /**< ignored above QV_FACE_MAX_FACES */
     int32_t min_face_size; /**< pixels, for the preview; ignored below 23 */
-    /** The rolls to search, in degrees.
-     *  Bits 8 to 15, preview: 0x01 upright; 0x03 and +-45; 0x05 and +-90; 0x07 and both; 0x0F also +-135; 0x1F all
-     * round. Bits 0 to 7, stills: 1 upright; 5 and +-90; 7 and +-45, +-90; 31 all round. Any other value: +-45 and +-90
-     * in the preview, +-45 in stills. A new session searches stills at 0 and +-90. */
+    /** The rolls to search besides upright, in degrees. A new session searches stills at +-90.
+     *  Bits 8 to 15, preview: 0x01 none; 0x03 +-45; 0x05 +-90; 0x0F all but 180; 0x1F all; otherwise +-45 and +-90.
+     *  Bits 0 to 7, stills: 1 none; 5 +-90; 7 +-45 and +-90; 31 all; otherwise +-45. */
     int32_t angle_sets;
     int32_t model_select;  /**< there is one model: kept only */
     int32_t search_budget; /**< scaled pixels that a preview frame may spend on looking for new faces */
