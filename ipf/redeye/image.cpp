@@ -14,11 +14,6 @@ int rowBytesOf(const qv_frame_descr& frame)
     return frame.layout == QV_FRAME_PACKED32 ? frame.width * 4 : frame.width;
 }
 
-int strideOf(const qv_frame_descr& frame)
-{
-    return frame.stride == 0 ? rowBytesOf(frame) : frame.stride;
-}
-
 /// The last row need not be padded.
 std::int64_t spannedBytes(const qv_frame_descr& frame)
 {
@@ -34,6 +29,11 @@ std::int64_t spannedBytes(const qv_frame_descr& frame)
 }
 
 } // namespace
+
+int strideOf(const qv_frame_descr& frame)
+{
+    return frame.stride == 0 ? rowBytesOf(frame) : frame.stride;
+}
 
 std::optional<std::uint32_t> extentOf(const qv_frame_descr& frame)
 {

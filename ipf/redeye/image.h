@@ -14,7 +14,10 @@
 
 namespace qv::redeye {
 
-/// The bytes that a frame's pixels span; a stride of 0 means packed rows. Nothing for a frame that Image cannot show:
+/// The bytes from one row to the next. A descriptor's stride of 0 means packed rows.
+int strideOf(const qv_frame_descr& frame);
+
+/// The bytes that a frame's pixels span. Nothing for a frame that Image cannot show:
 /// one without pixels, with rows that overlap, in 4:2:0 with an odd side, or in another layout than NV12, I420 and
 /// PACKED32.
 std::optional<std::uint32_t> extentOf(const qv_frame_descr& frame);

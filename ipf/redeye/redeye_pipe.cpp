@@ -49,7 +49,7 @@ protected:
     }
 
 private:
-    virtual void analyse(qv_face_session& session, const Containers& given) = 0;
+    virtual void analyse(qv_face_session& session, const qv_frame_descr& still, const Containers& given) = 0;
 
     Needs declare(const Containers&) override
     {
@@ -58,7 +58,11 @@ private:
 
     qv_status work(const Buffers& buffers) override
     {
-        analyse(*session_, buffers.inputs);
+        // Left to itself, face analysis would round the rows of a still without a stride up to whole words.
+        qv_frame_descr still = stillIn(buffers.inputs);
+        still.stride = strideOf(still);
+        analyse(*session_, still, buffers.inputs);
+
         FaceRecords& records = buffers.outputs.data<FaceRecords>(0);
         const int count = std::clamp(session_->count, 0, QV_FACE_MAX_FACES);
         std::copy_n(session_->records, count, records.begin());
@@ -74,9 +78,9 @@ public:
     FaceDetectEngine() : FaceAnalysisEngine({QV_IPF_KIND_FRAME}) {}
 
 private:
-    void analyse(qv_face_session& session, const Containers& given) override
+    void analyse(qv_face_session& session, const qv_frame_descr& still, const Containers&) override
     {
-        qv_face_detect_in_image(&session, &stillIn(given));
+        qv_face_detect_in_image(&session, &still);
     }
 };
 
@@ -85,12 +89,12 @@ public:
     EyeDetectEngine() : FaceAnalysisEngine({QV_IPF_KIND_FRAME, QV_IPF_KIND_FACE_LIST}) {}
 
 private:
-    void analyse(qv_face_session& session, const Containers& given) override
+    void analyse(qv_face_session& session, const qv_frame_descr& still, const Containers& given) override
     {
         const std::span<const qv_face_record> faces = facesIn(given);
         session.count = static_cast<std::int32_t>(faces.size());
         std::ranges::copy(faces, session.records);
-        qv_face_eye_detect(&session, &stillIn(given));
+        qv_face_eye_detect(&session, &still);
     }
 };
 

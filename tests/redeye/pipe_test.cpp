@@ -133,6 +133,22 @@ TEST(RedEyePipe, CorrectsAFaceThatTheDetectorFinds)
     EXPECT_TRUE(differsOnlyNear(after, still, {face.leftEye(), face.rightEye()}, 24));
 }
 
+TEST(RedEyePipe, TakesAStrideOfZeroAsPackedRowsInEveryEngine)
+{
+    const sim::DrawnFace face = {
+        .centre = {200, 180}, .side = 220, .pupil = sim::DrawnEye::kRedPupil, .pupilShare = 0.7f};
+    sim::Picture picture(402, 380, 3, 150); // its rows are not whole words
+    drawFace(picture, face);
+    addNoise(picture, 1, 1);
+    Still stated(picture, Still::Nv12);
+    Still implied = stated;
+    implied.stride = 0;
+
+    const Still expected = runPipe(stated);
+    ASSERT_FALSE(expected.bytes == stated.bytes);
+    EXPECT_TRUE(runPipe(implied).bytes == expected.bytes);
+}
+
 TEST(RedEyePipe, RefusesStillsThatItCannotCorrect)
 {
     Still still(sim::skinPicture(32, 32), Still::Nv12, 8);
