@@ -3,6 +3,12 @@
 #include "face/src/resample.h"
 
 namespace qv::face {
+namespace {
+
+/// The square that is searched around a known face, against the face's width.
+constexpr int kRefinedSidePercent = 140;
+
+} // namespace
 
 Faces StillSearch::search(const BrvBitmap& grey, std::span<const int> angles, int sceneRoll)
 {
@@ -25,7 +31,7 @@ Faces StillSearch::refine(const BrvBitmap& grey, const Faces& known)
 {
     found_.clear();
     for (const Face& face : known)
-        searchSquare(grey, face.box.centre(), face.box.width() * 14 / 10, face.roll);
+        searchSquare(grey, face.box.centre(), face.box.width() * kRefinedSidePercent / 100, face.roll);
     return withoutDuplicates();
 }
 
@@ -43,7 +49,7 @@ Faces StillSearch::withoutDuplicates() const
     Faces kept;
     for (const Face& face : found_) {
         const auto coincides = [&](const Face& earlier) { return overlapExceeds(earlier.box, face.box, 2); };
-        if (std::none_of(kept.begin(), kept.end(), coincides))
+        if (std::none_of(found_.begin(), &face, coincides))
             kept.add(face);
     }
     return kept;
