@@ -8,13 +8,17 @@ namespace {
 /// The shorter side of the frame at each level.
 constexpr std::array kLevelSides{24, 33, 46, 64, 89, 124, 172, 239, 332, 461, 640};
 
+/// The room that a face takes at its own level.
+constexpr Size kScaledWindow{22, 25};
+
 struct Level {
     int scale;   ///< in 1/1024
     Size window; ///< pixels of the frame
 
     Level(int index, Size frame)
         : scale(std::min(kUnitScale, kLevelSides[index] * kUnitScale / frame.shorter())),
-          window{frame.shorter() * 22 / kLevelSides[index], frame.shorter() * 25 / kLevelSides[index]}
+          window{frame.shorter() * kScaledWindow.width / kLevelSides[index],
+                 frame.shorter() * kScaledWindow.height / kLevelSides[index]}
     {
     }
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <ratio>
 #include <span>
 
 namespace qv::face {
@@ -14,6 +15,9 @@ constexpr int kNoMatch = std::numeric_limits<int>::max();
 
 constexpr int kDiscRowLengths[kSide] = {6, 10, 12, 14, 14, 16, 16, 16, 16, 16, 16, 14, 14, 12, 10, 6};
 constexpr int kDiscPixels = 208;
+
+/// The cost that a match must stay below: a mean squared difference of about 0.6 of the template's variance.
+using CostPerVariance = std::ratio<160000, 1296>;
 
 // On a tie the earlier move wins.
 constexpr Point kLargeDiamond[] = {{0, -2}, {-1, -1}, {1, -1}, {-2, 0}, {0, 0}, {2, 0}, {-1, 1}, {1, 1}, {0, 2}};
@@ -41,7 +45,7 @@ FaceTemplate::FaceTemplate(const BrvBitmap& grey, const Box& box)
     BrvBitmap view;
     view.wrap(pixels_.data(), {kSide, kSide});
     warpLuma(view, grey, Similarity({0, 0}, {kSide, 0}, {box.left, box.top}, {box.right, box.top}));
-    threshold_ = static_cast<int>(std::int64_t{variance()} * 160000 / 1296);
+    threshold_ = static_cast<int>(std::int64_t{variance()} * CostPerVariance::num / CostPerVariance::den);
 }
 
 int FaceTemplate::variance() const

@@ -49,6 +49,8 @@ void resizeGrey(BrvBitmap& destination, const BrvBitmap& source)
 
 void resampleRegion(BrvBitmap& destination, const BrvBitmap& source, const Box& region)
 {
+    if (destination.size().shorter() < 1)
+        return;
     const int stepX = samplingStep(region.width(), destination.width());
     const int stepY = samplingStep(region.height(), destination.height());
     for (int y = 0; y < destination.height(); ++y) {
