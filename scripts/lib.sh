@@ -48,7 +48,7 @@ runs_32_bit_programs() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
 
 make_emulated_loader() {
     say "This kernel runs no 32-bit programs: Wine will run under qemu-i386, and more slowly"
-    need_packages qemu-user wine64
+    need_packages gcc qemu-user wine64
     gcc -m32 -O2 -fPIC -shared -nostdlib -DWINE_LOADER="\"$WINE_LOADER\"" -DEMULATED_LOADER="\"$EMULATED_LOADER\"" \
         scripts/emulated_wine.c -o "$EMULATED_LOADER.so"
     printf '#!/bin/sh\nexec qemu-i386 -E LD_PRELOAD="$0.so" %s "$@"\n' "$WINE_LOADER" >"$EMULATED_LOADER"

@@ -68,10 +68,10 @@ void drawAxes(std::string& svg, const Axis& x, const Axis& y)
     append(svg, "<path d='M%d %dV%dH%d' fill='none' stroke='#555'/>\n", kPlotLeft, y.highPixel, y.lowPixel, kPlotRight);
 }
 
-void drawPanel(std::string& svg, const std::vector<FrameRecord>& frames, const Panel& panel, int top)
+void drawPanel(std::string& svg, const FrameLog& log, const Panel& panel, int top)
 {
     std::vector<double> values;
-    for (const FrameRecord& frame : frames)
+    for (const FrameRecord& frame : log.frames)
         values.push_back(frame.*panel.quantity * panel.scale);
     const auto [least, most] = std::ranges::minmax(values);
     const Axis x = axisOver(0, static_cast<double>(values.size() - 1), 12, kPlotLeft, kPlotRight);
@@ -82,6 +82,11 @@ void drawPanel(std::string& svg, const std::vector<FrameRecord>& frames, const P
            panel.title);
     append(svg, "<text transform='translate(26 %d) rotate(-90)' text-anchor='middle'>%s</text>\n",
            top + kPanelHeight / 2, panel.unit);
+    if (const auto face = log.firstFrameWithFace()) {
+        append(svg, "<path d='M%.1f %dv%d' stroke='#999'/>", x.pixel(*face), top, kPanelHeight);
+        if (top == kFirstPanelTop)
+            append(svg, "<text x='%.1f' y='%d'>face found</text>\n", x.pixel(*face) + 5, y.lowPixel - 7);
+    }
     if (panel.truthName) {
         append(svg, "<path d='M%d %.1fH%d' stroke='#222' stroke-dasharray='5 4'/>", kPlotLeft, y.pixel(panel.truth),
                kPlotRight);
@@ -101,6 +106,12 @@ int FrameLog::steadyFrom(const std::function<double(const FrameRecord&)>& quanti
     const double last = quantity(frames.back());
     const auto strays = [&](const FrameRecord& frame) { return std::abs(quantity(frame) - last) > share * last; };
     return static_cast<int>(frames.rend() - std::find_if(frames.rbegin(), frames.rend(), strays));
+}
+
+std::optional<int> FrameLog::firstFrameWithFace() const
+{
+    const auto found = std::ranges::find_if(frames, &FrameRecord::faces);
+    return found == frames.end() ? std::nullopt : std::optional<int>(found - frames.begin());
 }
 
 std::string FrameLog::csv() const
@@ -131,7 +142,7 @@ std::string FrameLog::svg() const
     append(svg, "<text x='%d' y='34' font-size='18'>How exposure, white balance and focus settle</text>\n", kPlotLeft);
     int top = kFirstPanelTop;
     for (const Panel& panel : panels) {
-        drawPanel(svg, frames, panel, top);
+        drawPanel(svg, *this, panel, top);
         top += kPanelPitch;
     }
     append(svg, "<text x='%d' y='%d' text-anchor='middle'>preview frame</text>\n</svg>\n", (kPlotLeft + kPlotRight) / 2,

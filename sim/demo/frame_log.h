@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct FrameLog {
 
     /// The frame from which a quantity stays within a share of its last value.
     int steadyFrom(const std::function<double(const FrameRecord&)>& quantity, double share) const;
+    std::optional<int> firstFrameWithFace() const;
 
     std::string csv() const;
     std::string svg() const;

@@ -1,7 +1,8 @@
-// The program behind scripts/demo, which explains the options and registers stand-in\ZarvelCameraPlugin.dll for it.
-// --small halves the sides of all pictures, for a quick run.
+// The program behind scripts/demo, which explains the options. It has two more: --small halves the sides of all
+// pictures, and --register first registers stand-in\ZarvelCameraPlugin.dll in place of any other build of the plug-in.
 #include "sim/demo/scenes.h"
 #include "sim/demo/tour.h"
+#include "sim/windows/camera_rig.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ constexpr double kHighestKelvin = 10000;
 struct Options {
     TourSetup tour;
     std::optional<std::string> photograph;
+    bool registers = false;
     int mapWidth = 896; ///< a little coarser than a still: it stands in for the sensor's optical low-pass filter
 };
 
@@ -45,12 +47,14 @@ Options parse(std::span<char*> arguments)
             options.tour.kelvin = parseKelvin(value());
         } else if (option == "--out") {
             options.tour.folder = value();
+        } else if (option == "--register") {
+            options.registers = true;
         } else if (option == "--small") {
             options.tour.preview = {320, 240};
             options.tour.still = {512, 384};
             options.mapWidth = 448;
         } else {
-            throw std::runtime_error("usage: demo [--scene PHOTO] [--kelvin K] [--out DIR] [--small]");
+            throw std::runtime_error("usage: demo [--scene PHOTO] [--kelvin K] [--out DIR] [--small] [--register]");
         }
     }
     return options;
@@ -69,6 +73,17 @@ Scene makeScene(const Options& options)
     return printOf(*photograph, options.mapWidth);
 }
 
+void run(const Options& options)
+{
+    Scene scene = makeScene(options);
+    const Platform platform;
+    if (options.registers) {
+        say("Registering the DLL");
+        check(PluginLibrary(dllWithStandIns()).exported<HRESULT WINAPI()>("DllRegisterServer")(), "DllRegisterServer");
+    }
+    runTour(std::move(scene), options.tour);
+}
+
 } // namespace
 } // namespace sim::demo
 
@@ -78,8 +93,7 @@ int main(int count, char** arguments)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     try {
-        const auto options = sim::demo::parse(std::span(arguments, count).subspan(1));
-        sim::demo::runTour(sim::demo::makeScene(options), options.tour);
+        sim::demo::run(sim::demo::parse(std::span(arguments, count).subspan(1)));
         return EXIT_SUCCESS;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo: %s\n", error.what());

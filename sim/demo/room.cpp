@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kWallMm = 2500;
 constexpr float kTableEdge = 452;
-constexpr Rgb kPaintwork{0.62f, 0.62f, 0.61f};
+constexpr Rgb kPaintwork{0.78f, 0.78f, 0.77f};
 
 /// Shades an upright cylinder between two x.
 auto cylinder(Rgb colour, float left, float right)
@@ -28,14 +28,14 @@ void paintWall(Canvas& canvas)
     canvas.fill(box(-9, -9, 809, kTableEdge + 9), [](Point at) {
         const float x = (at.x - 330) / 520;
         const float y = (at.y - 190) / 520;
-        return Rgb{0.33f, 0.33f, 0.325f} * (1 / (1 + 1.1f * x * x + y * y));
+        return Rgb{0.42f, 0.42f, 0.415f} * (1 / (1 + 1.1f * x * x + y * y));
     });
 }
 
 /// The view from the window, several times brighter than the room.
 void paintOutdoors(Canvas& canvas, const Shape& opening)
 {
-    constexpr float kDaylight = 4.2f;
+    constexpr float kDaylight = 6.5f;
     const auto sky = [](Point at) {
         const float cloud = noise(at.x / 70, at.y / 26) + 0.45f * noise(at.x / 26, at.y / 13) +
                             0.2f * noise(at.x / 9, at.y / 6);
@@ -111,7 +111,7 @@ void paintPerson(Canvas& canvas)
     canvas.shadow(ellipse({505, 265}, 72, 100), 0.2f, 60);
     canvas.shadow(ellipse({505, 455}, 150, 100), 0.25f, 50);
     canvas.layer(kSubjectDistanceMm, 0.06f);
-    canvas.figure({.centre = {462, 246}, .side = 146, .roll = 2, .skin{206, 160, 134}, .shirt{54, 96, 124}});
+    canvas.figure({.centre = {462, 246}, .side = 146, .roll = 2, .skin{232, 184, 156}, .shirt{62, 110, 140}});
 }
 
 void paintTable(Canvas& canvas)
@@ -121,7 +121,7 @@ void paintTable(Canvas& canvas)
         const float x = (at.x - 400) * depth;
         const float ring = noise(x / 420, 30 * depth + 0.8f * noise(x / 170, 6 * depth));
         const float fibre = noise(x / 60, 110 * depth);
-        return Rgb{0.27f, 0.17f, 0.1f} * ((1 + 0.17f * ring + 0.1f * fibre) * (1.2f - at.x / 1700));
+        return Rgb{0.3f, 0.19f, 0.11f} * ((1 + 0.17f * ring + 0.1f * fibre) * (1.2f - at.x / 1700));
     };
     constexpr int kStrips = 4;
     for (int strip = 0; strip < kStrips; ++strip) {
@@ -168,7 +168,7 @@ void paintFruit(Canvas& canvas, Point centre, float radius, Rgb colour)
 
 void paintMug(Canvas& canvas)
 {
-    constexpr Rgb kGlaze{0.6f, 0.6f, 0.6f};
+    constexpr Rgb kGlaze{0.8f, 0.8f, 0.8f};
     canvas.shadow(ellipse({432, 543}, 50, 11), 0.5f, 12);
     const Shape handle = ellipse({446, 508}, 17, 18);
     canvas.fill({{420, 480}, {470, 535}, [&](Point at) { return std::abs(handle.distance(at)) - 3.5f; }},
@@ -195,7 +195,7 @@ void paintChart(Canvas& canvas)
             const float left = kCorner.x + static_cast<float>(column) * kPitch;
             const float top = kCorner.y + static_cast<float>(row) * kPitch;
             canvas.fill(box(left + kGap, top + kGap, left + kPitch, top + kPitch),
-                        surface::kChart[row * surface::kChartColumns + column] * 0.8f);
+                        surface::kChart[row * surface::kChartColumns + column]);
         }
 }
 

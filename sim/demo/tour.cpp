@@ -6,7 +6,6 @@
 #include "sim/windows/camera_rig.h"
 
 #include <qv/face.h>
-#include <qv/log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,7 @@ namespace {
 
 using qv::plugin::ADVCI_FACE_PAYLOAD;
 
-constexpr double kRoomLux = 400;
+constexpr double kRoomLux = 110;
 constexpr int kCloseUpLens = 360;
 constexpr Size kVideoSize{640, 480};
 
@@ -31,11 +30,9 @@ ComPtr<IMFTransform> createRegisteredTransform()
     return transform;
 }
 
-/// The libraries log to standard output unless they are told otherwise.
-void silenceLibraries(const PluginLibrary& dll)
+/// It goes to standard output.
+void silenceFaceLog(const PluginLibrary& dll)
 {
-    const qv_log_callbacks nowhere{};
-    dll.exported<decltype(qv_log_init)>("qv_log_init")(&nowhere);
     qv_face_session anySession{};
     dll.exported<decltype(qv_face_set_debug_level)>("qv_face_set_debug_level")(&anySession, -1);
 }
@@ -94,12 +91,10 @@ Tour::Tour(Scene scene, const TourSetup& setup)
                            .preview = setup.preview,
                            .video = kVideoSize,
                            .still = setup.still,
-                           .createTransform = createRegisteredTransform,
-                           .open = false}),
+                           .createTransform = createRegisteredTransform}),
       log_{.trueKelvin = setup.kelvin, .sharpLens = module::focusPosition(kSubjectDistanceMm)}
 {
-    silenceLibraries(rig_.library());
-    rig_.open();
+    silenceFaceLog(rig_.library());
     whiteBalance_ = query<qv::plugin::IAdvCIAWBControl>(rig_.control().Get(), qv::plugin::IID_IAdvCIAWBControl);
     rig_.camera().light = {.lux = kRoomLux, .kelvin = setup.kelvin};
 }
@@ -128,9 +123,9 @@ int Tour::reportedFaces() const
 
 void Tour::settle()
 {
-    constexpr int kFramesToSettle = 60;
+    constexpr int kFramesToSettle = 45;
     rig_.start();
-    rig_.camera().lens.position = kCloseUpLens;
+    rig_.camera().lens.position = kCloseUpLens; // as if the last picture had been a close-up
     step();
     save("first.png", rig_.picture());
     step(kFramesToSettle - 1);
@@ -139,7 +134,7 @@ void Tour::settle()
 void Tour::trackFace()
 {
     constexpr int kMostFramesToFind = 60;
-    constexpr int kFramesToAdapt = 30;
+    constexpr int kFramesToAdapt = 60;
     constexpr std::array kPan{0.015, 0.03, 0.015, 0.0}; // shares of the field of view
 
     rig_.send(request::faces(ADVCI_FACE_PAYLOAD::kSteer3A | ADVCI_FACE_PAYLOAD::kReport | ADVCI_FACE_PAYLOAD::kDraw));
@@ -232,9 +227,9 @@ void Tour::finish()
                 last.kelvin, log_.trueKelvin, log_.steadyFrom(&FrameRecord::kelvin, 0.03));
     std::printf("  Focus          lens %.0f -> %.0f, where %.0f is sharpest, steady from frame %d\n", first.lens,
                 last.lens, log_.sharpLens, log_.steadyFrom(&FrameRecord::lens, 0.01));
-    if (framesPanned_ > 0)
-        std::printf("  Face           found, and followed in %d of %d frames of a pan\n", framesWithFace_,
-                    framesPanned_);
+    if (const auto found = log_.firstFrameWithFace())
+        std::printf("  Face           steers exposure and focus from frame %d; followed in %d of %d frames of a pan\n",
+                    *found, framesWithFace_, framesPanned_);
     else
         std::printf("  Face           none found\n");
     std::printf("  HDR            %.1f%% of the still is burnt out, %.1f%% of the HDR still (%s)\n", burntOutInStill_,

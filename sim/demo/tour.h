@@ -9,7 +9,7 @@
 namespace sim::demo {
 
 struct TourSetup {
-    double kelvin = 3200;
+    double kelvin = 2856;
     Size preview{640, 480};
     Size still{1024, 768};
     std::string folder = "."; ///< for the files; it exists

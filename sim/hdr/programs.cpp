@@ -283,19 +283,24 @@ void checkFusionWorkspace(const Job& job)
 /// Each pixel is the frames' mean, weighted by how far each is from black and white. Ghosts take the reference.
 void blend(const std::array<Image, kFrames>& frames, const Plane ghosts, const Image output)
 {
+    // Without it, all light tones would come out as one grey. Colour needs none: a burnt-out frame has lost it.
+    constexpr int kLeastLumaWeight = 40;
     for (int y = 0; y < output.luma.height; ++y) {
         for (int x = 0; x < output.luma.width; ++x) {
+            int lumaWeights = 0;
             int weights = 0;
             int luma = 0;
             int chroma = 0;
             for (int index = 0; index < kFrames; ++index) {
                 const int level = frames[index].luma[y][x];
                 const int weight = ghosts[y][x] ? index == kReference : 1 + std::min(level, 255 - level);
+                const int lumaWeight = ghosts[y][x] ? weight : weight + kLeastLumaWeight;
+                lumaWeights += lumaWeight;
                 weights += weight;
-                luma += weight * level;
+                luma += lumaWeight * level;
                 chroma += weight * frames[index].chroma[y / 2][x];
             }
-            output.luma[y][x] = (luma + weights / 2) / weights;
+            output.luma[y][x] = (luma + lumaWeights / 2) / lumaWeights;
             if (y % 2 == 0)
                 output.chroma[y / 2][x] = (chroma + weights / 2) / weights;
         }
