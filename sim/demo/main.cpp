@@ -66,7 +66,7 @@ Scene makeScene(const Options& options)
         say("Drawing the scene");
         return drawRoom(options.mapWidth);
     }
-    const std::optional<Picture> photograph = loadPicture(*options.photograph, 3);
+    const std::optional<Picture> photograph = loadPhotograph(*options.photograph);
     if (!photograph)
         throw std::runtime_error("cannot read '" + *options.photograph + "' as a JPEG or PNG picture");
     say("Putting the photograph before the camera");

@@ -11,6 +11,7 @@ namespace {
 
 constexpr float kWallMm = 2500;
 constexpr float kTableEdge = 452;
+constexpr float kForegroundLight = 1.4f; ///< the table gets more light than the wall
 constexpr Rgb kPaintwork{0.78f, 0.78f, 0.77f};
 
 /// Shades an upright cylinder between two x.
@@ -28,7 +29,7 @@ void paintWall(Canvas& canvas)
     canvas.fill(box(-9, -9, 809, kTableEdge + 9), [](Point at) {
         const float x = (at.x - 330) / 520;
         const float y = (at.y - 190) / 520;
-        return Rgb{0.42f, 0.42f, 0.415f} * (1 / (1 + 1.1f * x * x + y * y));
+        return Rgb{0.5f, 0.5f, 0.495f} * (1 / (1 + 1.1f * x * x + y * y));
     });
 }
 
@@ -108,10 +109,10 @@ void paintShelf(Canvas& canvas, float level, std::uint64_t seed)
 
 void paintPerson(Canvas& canvas)
 {
-    canvas.shadow(ellipse({505, 265}, 72, 100), 0.2f, 60);
+    canvas.shadow(ellipse({510, 240}, 78, 115), 0.2f, 60);
     canvas.shadow(ellipse({505, 455}, 150, 100), 0.25f, 50);
     canvas.layer(kSubjectDistanceMm, 0.06f);
-    canvas.figure({.centre = {462, 246}, .side = 146, .roll = 2, .skin{232, 184, 156}, .shirt{62, 110, 140}});
+    canvas.figure({.centre = {466, 226}, .side = 164, .roll = 2, .skin{220, 170, 140}, .shirt{62, 110, 140}});
 }
 
 void paintTable(Canvas& canvas)
@@ -148,8 +149,8 @@ void paintPlant(Canvas& canvas)
                     [&](Point at) { return green * (1 - (at.x - middle.x + at.y - middle.y) / 60); });
         canvas.fill(ellipse(middle, 22, 0.8f, degrees), green * 1.6f);
     }
-    canvas.fill(box(80, 450, 156, 522, 13), cylinder(kPaintwork, 80, 156));
-    canvas.fill(box(76, 446, 160, 462, 3), cylinder(kPaintwork * 1.08f, 76, 160));
+    canvas.fill(box(80, 450, 156, 522, 13), cylinder(kPaintwork * kForegroundLight, 80, 156));
+    canvas.fill(box(76, 446, 160, 462, 3), cylinder(kPaintwork * (1.08f * kForegroundLight), 76, 160));
 }
 
 void paintFruit(Canvas& canvas, Point centre, float radius, Rgb colour)
@@ -168,7 +169,7 @@ void paintFruit(Canvas& canvas, Point centre, float radius, Rgb colour)
 
 void paintMug(Canvas& canvas)
 {
-    constexpr Rgb kGlaze{0.8f, 0.8f, 0.8f};
+    constexpr Rgb kGlaze = surface::kWhite * kForegroundLight;
     canvas.shadow(ellipse({432, 543}, 50, 11), 0.5f, 12);
     const Shape handle = ellipse({446, 508}, 17, 18);
     canvas.fill({{420, 480}, {470, 535}, [&](Point at) { return std::abs(handle.distance(at)) - 3.5f; }},
@@ -195,7 +196,7 @@ void paintChart(Canvas& canvas)
             const float left = kCorner.x + static_cast<float>(column) * kPitch;
             const float top = kCorner.y + static_cast<float>(row) * kPitch;
             canvas.fill(box(left + kGap, top + kGap, left + kPitch, top + kPitch),
-                        surface::kChart[row * surface::kChartColumns + column]);
+                        surface::kChart[row * surface::kChartColumns + column] * kForegroundLight);
         }
 }
 

@@ -11,6 +11,9 @@ constexpr float kSubjectDistanceMm = 700;
 /// A person at a table with a colour chart, beside a window that is too bright for one exposure.
 Scene drawRoom(int width);
 
+/// A JPEG or PNG file in sRGB, turned upright as its EXIF orientation says; nothing when it cannot be read.
+std::optional<Picture> loadPhotograph(const std::string& path);
+
 /// A print of an sRGB picture of any size, cut to fill the field of view.
 Scene printOf(const Picture& photograph, int width);
 

@@ -18,7 +18,7 @@ namespace {
 
 using qv::plugin::ADVCI_FACE_PAYLOAD;
 
-constexpr double kRoomLux = 110;
+constexpr double kRoomLux = 130;
 constexpr int kCloseUpLens = 360;
 constexpr Size kVideoSize{640, 480};
 
@@ -125,6 +125,7 @@ void Tour::settle()
 {
     constexpr int kFramesToSettle = 45;
     rig_.start();
+    rig_.send(request::procAmp(KSPROPERTY_VIDEOPROCAMP_BACKLIGHT_COMPENSATION, 1));
     rig_.camera().lens.position = kCloseUpLens; // as if the last picture had been a close-up
     step();
     save("first.png", rig_.picture());
