@@ -101,11 +101,15 @@ void drawPanel(std::string& svg, const FrameLog& log, const Panel& panel, int to
 
 } // namespace
 
-int FrameLog::steadyFrom(const std::function<double(const FrameRecord&)>& quantity, double share) const
+std::string FrameLog::steadiness(const std::function<double(const FrameRecord&)>& quantity, double share) const
 {
+    constexpr int kLeastSteadyFrames = 10;
     const double last = quantity(frames.back());
     const auto strays = [&](const FrameRecord& frame) { return std::abs(quantity(frame) - last) > share * last; };
-    return static_cast<int>(frames.rend() - std::find_if(frames.rbegin(), frames.rend(), strays));
+    const auto stray = std::find_if(frames.rbegin(), frames.rend(), strays);
+    if (stray - frames.rbegin() < kLeastSteadyFrames)
+        return "still changing";
+    return "steady from frame " + std::to_string(frames.rend() - stray);
 }
 
 std::optional<int> FrameLog::firstFrameWithFace() const

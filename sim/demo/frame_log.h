@@ -22,8 +22,8 @@ struct FrameLog {
     double trueKelvin = 0;
     double sharpLens = 0; ///< the position that focuses on the subject
 
-    /// The frame from which a quantity stays within a share of its last value.
-    int steadyFrom(const std::function<double(const FrameRecord&)>& quantity, double share) const;
+    /// In words, the frame from which a quantity stays within a share of its last value.
+    std::string steadiness(const std::function<double(const FrameRecord&)>& quantity, double share) const;
     std::optional<int> firstFrameWithFace() const;
 
     std::string csv() const;

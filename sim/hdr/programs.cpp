@@ -238,6 +238,7 @@ void warp(const Job& job)
 void findGhosts(const Job& job)
 {
     constexpr int kGhostDistance = 64;
+    constexpr int kNoiseLevels = 4; // in a flat picture, these span most of the ranks
 
     job.expectSizes(188, 24576);
     const Plane map = job.plane(0xA8);
@@ -255,11 +256,16 @@ void findGhosts(const Job& job)
         const Table ranks = job.table(outer);
         const int dark = std::max(job.number(0x40 + 4 * outer), job.number(0x44));
         const int bright = std::min(job.number(0x4C + 4 * outer), job.number(0x50));
+        const auto rank = [&](const Table& table, int level) {
+            return std::min(std::max<int>(table[std::clamp(level, 0, 255)], dark), bright);
+        };
         for (int y = 0; y < map.height; ++y) {
             for (int x = 0; x < map.width; ++x) {
-                const int own = std::min(std::max<int>(ranks[frame[y][x]], dark), bright);
-                const int wanted = std::min(std::max<int>(referenceRanks[reference[y][x]], dark), bright);
-                map[y][x] |= std::abs(own - wanted) > kGhostDistance ? 255 : 0;
+                const int own = frame[y][x];
+                const int wanted = reference[y][x];
+                const int above = rank(ranks, own - kNoiseLevels) - rank(referenceRanks, wanted + kNoiseLevels);
+                const int below = rank(referenceRanks, wanted - kNoiseLevels) - rank(ranks, own + kNoiseLevels);
+                map[y][x] |= std::max(above, below) > kGhostDistance ? 255 : 0;
             }
         }
     }
