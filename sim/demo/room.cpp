@@ -38,8 +38,8 @@ void paintOutdoors(Canvas& canvas, const Shape& opening)
 {
     constexpr float kDaylight = 6.5f;
     const auto sky = [](Point at) {
-        const float cloud = noise(at.x / 70, at.y / 26) + 0.45f * noise(at.x / 26, at.y / 13) +
-                            0.2f * noise(at.x / 9, at.y / 6);
+        const float cloud =
+            noise(at.x / 70, at.y / 26) + 0.45f * noise(at.x / 26, at.y / 13) + 0.2f * noise(at.x / 9, at.y / 6);
         const Rgb blue = mix({0.27f, 0.43f, 0.78f}, {0.52f, 0.64f, 0.8f}, (at.y - 50) / 170);
         return mix(blue, {0.88f, 0.88f, 0.88f}, 1.5f * cloud - 0.1f);
     };

@@ -222,12 +222,12 @@ void Tour::finish()
     const FrameRecord& first = log_.frames.front();
     const FrameRecord& last = log_.frames.back();
     const auto exposure = [](const FrameRecord& frame) { return frame.exposureUs * frame.gain; };
-    std::printf("\n  Exposure       %.1f ms x %.1f -> %.1f ms x %.1f, %s\n", first.exposureUs / 1000,
-                first.gain, last.exposureUs / 1000, last.gain, log_.steadiness(exposure, 0.05).c_str());
-    std::printf("  White balance  %.0f K -> %.0f K under a light of %.0f K, %s\n", first.kelvin,
-                last.kelvin, log_.trueKelvin, log_.steadiness(&FrameRecord::kelvin, 0.03).c_str());
-    std::printf("  Focus          lens %.0f -> %.0f, where %.0f is sharpest, %s\n", first.lens,
-                last.lens, log_.sharpLens, log_.steadiness(&FrameRecord::lens, 0.01).c_str());
+    std::printf("\n  Exposure       %.1f ms x %.1f -> %.1f ms x %.1f, %s\n", first.exposureUs / 1000, first.gain,
+                last.exposureUs / 1000, last.gain, log_.steadiness(exposure, 0.05).c_str());
+    std::printf("  White balance  %.0f K -> %.0f K under a light of %.0f K, %s\n", first.kelvin, last.kelvin,
+                log_.trueKelvin, log_.steadiness(&FrameRecord::kelvin, 0.03).c_str());
+    std::printf("  Focus          lens %.0f -> %.0f, where %.0f is sharpest, %s\n", first.lens, last.lens,
+                log_.sharpLens, log_.steadiness(&FrameRecord::lens, 0.01).c_str());
     if (const auto found = log_.firstFrameWithFace())
         std::printf("  Face           steers exposure and focus from frame %d; followed in %d of %d frames of a pan\n",
                     *found, framesWithFace_, framesPanned_);
