@@ -129,11 +129,13 @@ qv_ipf_buffer_list* qv_ipf_pipe::execute()
         requireOk(status);
     }
 
-    // The results become the caller's: their producers forget them.
+    // What the engines made becomes the caller's, so they forget it. The caller's own list stays as it was.
     const Slot& outputNode = slots_.back();
     bindInputs(outputNode);
-    for (const Source source : outputNode.sources)
-        qv_ipf_buffer_container_populate(&output(source), nullptr, nullptr);
+    for (const Source source : outputNode.sources) {
+        if (source.slot != kInputSlot)
+            qv_ipf_buffer_container_populate(&output(source), nullptr, nullptr);
+    }
     return outputNode.inputs.get();
 }
 

@@ -36,6 +36,7 @@ private:
 struct Framework : testing::Test {
     int three = 3;
     int runs = 0;
+    const qv_ipf_buffer_list* given = nullptr;
     qv_ipf_buffer_list* results = nullptr;
 
     PipeBuilder pipeFor(int capacity)
@@ -44,6 +45,7 @@ struct Framework : testing::Test {
         const qv_ipf_descr_list descriptors = {&value, 1};
         ListPtr inputs(qv_ipf_buffer_list_create(&descriptors));
         qv_ipf_buffer_container_populate(inputs->items, nullptr, &three);
+        given = inputs.get();
         return {"sums", capacity, std::move(inputs)};
     }
 
@@ -96,6 +98,7 @@ TEST_F(Framework, StopsAtTheFirstFailureAndPassesInputsThroughAnEmptyPipe)
     const PipePtr pipe = empty.finish({empty.input()[0]});
     ASSERT_EQ(run(pipe), QV_OK);
     EXPECT_EQ(*results->items[0].cell, &three);
+    EXPECT_EQ(*given->items[0].cell, &three);
 }
 
 TEST_F(Framework, RefusesBadWiring)
