@@ -18,13 +18,14 @@ using Points = std::vector<Pixel>;
 using Record = qv_hdr_align_params;
 
 /// Both outer frames are shaken by `share` of (14, 9) pixels and half a degree. There is noise, and a moving patch.
-void expectRegistersShake(int width, int height, std::array<double, 3> share, std::uint64_t seed,
+/// `exposure` is the reference's.
+void expectRegistersShake(int width, int height, std::array<double, 3> share, std::uint64_t seed, double exposure = 1,
                           double brightLimit = 1)
 {
     const auto [x, y, turn] = share;
-    const std::array<sim::Shot, 3> shots = {{{0.25, 14 * x, 9 * y, 0.5 * turn, 2, seed, -12},
-                                             {.noise = 2, .seed = seed + 1},
-                                             {4, -14 * x, 9 * y, -0.5 * turn, 2, seed + 2, 12}}};
+    const std::array<sim::Shot, 3> shots = {{{exposure / 4, 14 * x, 9 * y, 0.5 * turn, 2, seed, -12},
+                                             {.exposure = exposure, .noise = 2, .seed = seed + 1},
+                                             {exposure * 4, -14 * x, 9 * y, -0.5 * turn, 2, seed + 2, 12}}};
     BracketPyramids bracket(width, height, shots);
     ASSERT_TRUE(bracket.registerFrames());
     EXPECT_EQ(bracket.state.transforms[1], kIdentity);
@@ -42,13 +43,14 @@ TEST(RegistrationSweep, FindsOtherShakes)
 {
     expectRegistersShake(1920, 1080, {1, -1, 1}, 1);
 
-    // Over 40% of the bright frame is clipped. Its points crowd into the rest, and about one shake in four leaves a
-    // corner more than a pixel off.
+    // At the full exposure over 40% of the bright frame is clipped. Its points crowd into the rest, and about one
+    // shake in four leaves a corner more than a pixel off. At half of it, under 20% is clipped.
     constexpr double kClippedFrameLimit = 2;
     sim::Random random(5);
     for (int round = 0; round < 6; ++round) {
-        expectRegistersShake(640, 480, {random.uniform(-1), random.uniform(-1), random.uniform(-1)}, 10 * round,
-                             kClippedFrameLimit);
+        const std::array share = {random.uniform(-1), random.uniform(-1), random.uniform(-1)};
+        expectRegistersShake(640, 480, share, 10 * round, 1, kClippedFrameLimit);
+        expectRegistersShake(640, 480, share, 10 * round, 0.5);
     }
 }
 
