@@ -18,6 +18,17 @@ function(qv_add_library name)
     endif()
 endfunction()
 
+# qv_arithmetic_sources(<pattern>...): files of tight loops over samples, made bearable under the sanitizers.
+# They keep every check, but inline accessors that their checks make look large. The fuzzer follows their branches
+# without recording what they compare, which would take half its time and tell it nothing about the input's bytes.
+function(qv_arithmetic_sources)
+    if(QV_CHECKS STREQUAL "sanitize")
+        qv_sources(sources ${ARGN})
+        set_property(SOURCE ${sources} APPEND PROPERTY COMPILE_OPTIONS
+                     -mllvm -inline-threshold=1000 -fno-sanitize-coverage=trace-cmp)
+    endif()
+endfunction()
+
 # qv_add_program(<name> SOURCES <pattern>... [USES <target>...])
 function(qv_add_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;USES" ${ARGN})

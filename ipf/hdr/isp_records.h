@@ -69,9 +69,12 @@ public:
     void append(const std::array<Value, Entries>& table)
     {
         static_assert(Entries % kGroup == 0);
-        for (auto group = table.begin(); group != table.end(); group += kGroup) {
+        auto next = entries_.insert(entries_.end(), Entries * kCopies, 0);
+        for (std::size_t first = 0; first < Entries; first += kGroup) {
+            std::array<std::uint16_t, kGroup> group;
+            std::copy_n(&table[first], kGroup, group.begin());
             for (std::size_t copy = 0; copy < kCopies; ++copy)
-                entries_.insert(entries_.end(), group, group + kGroup);
+                next = std::copy(group.begin(), group.end(), next);
         }
     }
 

@@ -21,6 +21,12 @@ struct LinearSystem {
 
     int height() const { return static_cast<int>(rightSides.size()); }
 
+    void reserve(std::size_t equations)
+    {
+        rows.reserve(equations * width);
+        rightSides.reserve(equations);
+    }
+
     void add(const Equation& equation)
     {
         rows.insert(rows.end(), equation.coefficients.begin(), equation.coefficients.begin() + width);

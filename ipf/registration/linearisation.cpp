@@ -154,6 +154,7 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
 {
     const Transform& matrix = model.matrix();
     LinearSystem system = {.width = parameterCount(model.kind())};
+    system.reserve(points.size());
     for (const Pixel point : points) {
         const std::optional<Patch> patch = model.kind() == QV_HDR_MOTION_TRANSLATION
                                                ? shiftedPatch(frame, point, {matrix[2], matrix[5]})
