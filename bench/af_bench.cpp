@@ -27,8 +27,8 @@ void focusFrame(benchmark::State& state, bool searching)
 
 constexpr double kBudgetMs = 0.1;
 const bench::Figure kSearching(
-    "auto focus searching 80x60", [](auto& state) { focusFrame(state, true); }, kBudgetMs);
+    "Auto focus searching 80x60", [](auto& state) { focusFrame(state, true); }, kBudgetMs);
 const bench::Figure kAtRest(
-    "auto focus at rest 80x60", [](auto& state) { focusFrame(state, false); }, kBudgetMs);
+    "Auto focus at rest 80x60", [](auto& state) { focusFrame(state, false); }, kBudgetMs);
 
 } // namespace

@@ -33,10 +33,10 @@ void frames(benchmark::State& state, int gridSize)
 }
 
 const bench::Figure usual(
-    "dvs frame 1080p grid 64", [](benchmark::State& state) { frames(state, 64); }, 0.5);
+    "Stabilisation of 1080p at grid 64", [](benchmark::State& state) { frames(state, 64); }, 0.5);
 
-// 5648 samples against 332: n log n allows 25 times the budget, where a quadratic sort would need 290 times the time.
+// 5648 samples against 332: n log n allows 25 times the time, where a quadratic sort would need 290.
 const bench::Figure fine(
-    "dvs frame 1080p grid 16", [](benchmark::State& state) { frames(state, 16); }, 12.5);
+    "Stabilisation of 1080p at grid 16", [](benchmark::State& state) { frames(state, 16); }, "the same at grid 64", [](benchmark::State& state) { frames(state, 64); }, 25);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "bench/figures.h"
 
-#include <cstdio>
+#include "bench/row.h"
+
 #include <iostream>
 #include <map>
 #include <vector>
@@ -27,15 +28,21 @@ void registerRun(const std::string& name, const Body& body)
 {
     benchmark::RegisterBenchmark(name.c_str(), body)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.1)
-        ->Repetitions(7)
+        ->MinTime(0.03)
+        ->Repetitions(9)
         ->ReportAggregatesOnly();
 }
 
-/// Keeps the median of each run, and shows it on the standard error stream.
+struct Result {
+    double ms = 0;
+    std::string label;
+};
+
+/// Keeps the median of each run. Everything here runs on one thread, so its processor time is what it would take on an
+/// idle machine.
 class MedianReporter : public benchmark::BenchmarkReporter {
 public:
-    std::map<std::string, double> medianMs;
+    std::map<std::string, Result> medians;
 
     bool ReportContext(const Context&) override { return true; }
 
@@ -46,8 +53,7 @@ public:
             if (run.error_occurred) {
                 std::cerr << "  " << name << " failed: " << run.error_message << '\n';
             } else if (run.aggregate_name == "median") {
-                medianMs[name] = run.GetAdjustedRealTime();
-                std::cerr << "  " << name << ": " << medianMs[name] << " ms " << run.report_label << '\n';
+                medians[name] = {run.GetAdjustedCPUTime(), run.report_label};
             }
         }
     }
@@ -79,11 +85,11 @@ int main(int argc, char** argv)
 
     int exitCode = 0;
     for (const bench::Comparison& figure : bench::comparisons()) {
-        const double oursMs = reporter.medianMs[figure.name];
-        const double peerMs = figure.budgetMs > 0 ? figure.budgetMs : reporter.medianMs[figure.peerRunName()];
-        if (oursMs > 0 && peerMs > 0)
-            std::printf("%s,%.4g,%s,%.4g,%.3g,%g\n", figure.name.c_str(), oursMs, figure.peerName.c_str(), peerMs,
-                        oursMs / peerMs, figure.allowedRatio);
+        const bench::Result ours = reporter.medians[figure.name];
+        const bench::Result peer = figure.budgetMs > 0 ? bench::Result{figure.budgetMs} : reporter.medians[figure.peerRunName()];
+        const std::string note = ours.label + (peer.label.empty() ? "" : "; peer's " + peer.label);
+        if (ours.ms > 0 && peer.ms > 0)
+            bench::printRow(figure.name, ours.ms, figure.peerName, peer.ms, figure.allowedRatio, note);
         else
             exitCode = 1;
     }

@@ -1,5 +1,5 @@
 // A figure is one measured time beside what it must be compared with: a peer timed in the same run, or a budget.
-// Each benchmark program prints its figures as lines of CSV, and scripts/bench gathers them into one table.
+// Each benchmark program prints its figures as rows (row.h), and scripts/bench gathers them into one table.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,7 @@ namespace bench {
 
 using Body = std::function<void(benchmark::State&)>;
 
-/// Define one at namespace scope. Names hold no commas. A body's SetLabel() text is printed beside its time.
+/// Define one at namespace scope. A body's SetLabel() text becomes the row's note.
 struct Figure {
     /// `ours` may take `budgetMs` an iteration.
     Figure(const std::string& name, const Body& ours, double budgetMs);

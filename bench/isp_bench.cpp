@@ -62,8 +62,8 @@ void frames(benchmark::State& state, bool busiest)
 }
 
 const bench::Figure usual(
-    "isp frame 80x60", [](benchmark::State& state) { frames(state, false); }, 0.2);
+    "ISP frame 80x60", [](benchmark::State& state) { frames(state, false); }, 0.2);
 const bench::Figure busy(
-    "isp frame 80x60 with shading and adjustments", [](benchmark::State& state) { frames(state, true); }, 0.2);
+    "ISP frame 80x60 with shading and adjustments", [](benchmark::State& state) { frames(state, true); }, 0.2);
 
 } // namespace

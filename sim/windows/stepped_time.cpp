@@ -129,7 +129,11 @@ bool SteppedTime::runOne(const std::function<Items::iterator()>& choose)
     lock.unlock();
 
     IMFAsyncResult* result = item.mapped().result.Get();
+    const auto start = std::chrono::steady_clock::now();
     static_cast<MFASYNCRESULT*>(result)->pCallback->Invoke(result);
+    const auto taken = std::chrono::steady_clock::now() - start;
+    const std::lock_guard counting(mutex_);
+    realTimeInItems_ += taken;
     return true;
 }
 
@@ -168,6 +172,12 @@ std::size_t SteppedTime::pendingItems() const
 {
     const std::lock_guard lock(mutex_);
     return items_.size();
+}
+
+std::chrono::nanoseconds SteppedTime::realTimeInItems() const
+{
+    const std::lock_guard lock(mutex_);
+    return realTimeInItems_;
 }
 
 void SteppedTime::letCancelledTimersFire()

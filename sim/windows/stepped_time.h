@@ -30,6 +30,8 @@ public:
 
     /// Items that have neither run nor been cancelled.
     std::size_t pendingItems() const;
+    /// The real time that the items have taken, with all that they called.
+    std::chrono::nanoseconds realTimeInItems() const;
     /// From now on a cancelled timer fires all the same, as one does that was already on its way.
     void letCancelledTimersFire();
 
@@ -53,6 +55,7 @@ private:
 
     mutable std::mutex mutex_;
     std::chrono::microseconds now_ = std::chrono::seconds(1);
+    std::chrono::nanoseconds realTimeInItems_{};
     Items items_;
     MFWORKITEM_KEY lastKey_ = 0;
     bool cancelledTimersFire_ = false;

@@ -1,5 +1,7 @@
 #include "plugin/streams/portable/downscale.h"
 
+#include "plugin/streams/portable/downscale_avx2.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -142,11 +144,14 @@ template <int Edge, int Channels>
 #endif
 
 template <int Edge, int Channels>
-void reduceRow(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* output, int blocks)
+void reduceRow(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* output, int blocks, [[maybe_unused]] InstructionSet instructions)
 {
     int block = 0;
 #ifdef __SSE2__
-    for (; block + kBlocksAtOnce <= blocks; block += kBlocksAtOnce)
+    if (instructions == InstructionSet::Avx2 && Channels <= 2 &&
+        avx2::reduceRow(Edge, Channels, source, stride, output, blocks * Channels))
+        return;
+    for (; instructions >= InstructionSet::Sse2 && block + kBlocksAtOnce <= blocks; block += kBlocksAtOnce)
         reduceBlocks<Edge, Channels>(source + block * Edge * Channels, stride, output + block * Channels);
 #endif
     for (; block < blocks; ++block) {
@@ -158,7 +163,7 @@ void reduceRow(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* 
 }
 
 template <int Edge>
-void reduceFrame(const DOWNSCALE_DESC& frame, const DownscaledSize& size)
+void reduceFrame(const DOWNSCALE_DESC& frame, const DownscaledSize& size, InstructionSet instructions)
 {
     const std::ptrdiff_t stride = frame.sourceStride;
     const auto sourceRow = [&](int row) { return frame.source + row * stride; };
@@ -166,13 +171,13 @@ void reduceFrame(const DOWNSCALE_DESC& frame, const DownscaledSize& size)
 
     if (frame.layout == DownscaleLayout::Packed422) {
         for (int y = 0; y < size.height; ++y)
-            reduceRow<Edge, 4>(sourceRow(y * Edge), stride, outputRow(y), size.width / 2);
+            reduceRow<Edge, 4>(sourceRow(y * Edge), stride, outputRow(y), size.width / 2, instructions);
         return;
     }
     for (int y = 0; y < size.height; ++y)
-        reduceRow<Edge, 1>(sourceRow(y * Edge), stride, outputRow(y), size.width);
+        reduceRow<Edge, 1>(sourceRow(y * Edge), stride, outputRow(y), size.width, instructions);
     for (int y = 0; y < size.height / 2; ++y)
-        reduceRow<Edge, 2>(sourceRow(frame.height + y * Edge), stride, outputRow(size.height + y), size.width / 2);
+        reduceRow<Edge, 2>(sourceRow(frame.height + y * Edge), stride, outputRow(size.height + y), size.width / 2, instructions);
 }
 
 bool isFactorCode(std::int64_t code)
@@ -200,23 +205,32 @@ DownscaledSize downscaledSize(const DOWNSCALE_DESC& frame)
     return {width, height, frame.width / edge, height + height / 2};
 }
 
-bool DownscaleBox(const DOWNSCALE_DESC& frame)
+InstructionSet bestInstructionSet()
+{
+#ifdef __SSE2__
+    return __builtin_cpu_supports("avx2") ? InstructionSet::Avx2 : InstructionSet::Sse2;
+#else
+    return InstructionSet::Plain;
+#endif
+}
+
+bool DownscaleBox(const DOWNSCALE_DESC& frame, InstructionSet instructions)
 {
     if (!frame.source || !frame.destination || !canReduce(frame))
         return false;
     const DownscaledSize size = downscaledSize(frame);
     switch (frame.factorCode) {
     case 1:
-        reduceFrame<2>(frame, size);
+        reduceFrame<2>(frame, size, instructions);
         break;
     case 2:
-        reduceFrame<4>(frame, size);
+        reduceFrame<4>(frame, size, instructions);
         break;
     case 4:
-        reduceFrame<8>(frame, size);
+        reduceFrame<8>(frame, size, instructions);
         break;
     default:
-        reduceFrame<16>(frame, size);
+        reduceFrame<16>(frame, size, instructions);
     }
     return true;
 }

@@ -28,8 +28,14 @@ struct DownscaledSize {
 /// All zero for a layout, a factor or a size that cannot be reduced. The pointers are not looked at.
 DownscaledSize downscaledSize(const DOWNSCALE_DESC& frame);
 
+/// Each includes those before it, and all give the same bytes.
+enum class InstructionSet { Plain, Sse2, Avx2 };
+
+InstructionSet bestInstructionSet();
+
 /// False, and nothing is written, for a null pointer, an unknown layout or an unknown factor.
-bool DownscaleBox(const DOWNSCALE_DESC& frame);
+/// Source and destination must not overlap, and the processor must have `instructions`.
+bool DownscaleBox(const DOWNSCALE_DESC& frame, InstructionSet instructions = bestInstructionSet());
 
 /// The factor code for the thumbnail of a still: the driver's, but held back so that small stills keep enough lines.
 /// 0 when the driver's code is unknown.

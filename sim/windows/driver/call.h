@@ -3,6 +3,7 @@
 
 #include "sim/windows/driver/protocol.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -99,6 +100,7 @@ struct Call {
     std::size_t size = 0; ///< of all the data
     int frame = -1;       ///< the index of the last frame before it
     HRESULT result = S_OK;
+    std::chrono::nanoseconds realTime{}; ///< that the driver took to serve it
 };
 
 /// Holds the threads that come to it until it is opened.

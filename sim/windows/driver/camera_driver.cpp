@@ -204,6 +204,7 @@ HRESULT CameraDriver::receive(const Route& route, Exchange call, ULONG* returned
         fault->gate->pass();
 
     const auto held = lock();
+    const auto start = std::chrono::steady_clock::now();
     const ByteSpan kept = call.data.first(std::min(call.data.size(), Call::kKeptBytes));
     Call entry{.op = route.op,
                .head = {call.head.begin(), call.head.end()},
@@ -211,6 +212,7 @@ HRESULT CameraDriver::receive(const Route& route, Exchange call, ULONG* returned
                .size = call.data.size(),
                .frame = imaging.camera.frame().index};
     entry.result = fault ? serveWithFault(route, call, *fault) : serve(route, call);
+    entry.realTime = std::chrono::steady_clock::now() - start;
     calls_.push_back(std::move(entry));
     called_.notify_all();
     if (returned)

@@ -42,19 +42,17 @@ int expectedAverage(const std::uint8_t* first, int step, int stride, int edge)
     return edge == 4 ? (total + 2) >> 2 : (total + 6) >> 3;
 }
 
-// The width gives whole vectors, a remainder of blocks and a partial block at every factor.
-TEST(Downscale, WritesEveryBlockAverageAndNothingElse)
+void expectBlockAverages(InstructionSet instructions, int width)
 {
-    constexpr int kWidth = 342;
     constexpr int kHeight = 70;
     for (const bool packed : {false, true}) {
         for (const int edge : {2, 4, 8, 16}) {
-            const int rowBytes = packed ? 2 * kWidth : kWidth;
+            const int rowBytes = packed ? 2 * width : width;
             const int stride = rowBytes + 11;
             const Pixels source = noise(stride * ((packed ? kHeight : kHeight * 3 / 2) - 1) + rowBytes);
             const int outputStride = rowBytes / edge;
             const int lumaRows = kHeight / (2 * edge) * 2;
-            const int outputRowBytes = kWidth / (2 * edge) * (packed ? 4 : 2);
+            const int outputRowBytes = width / (2 * edge) * (packed ? 4 : 2);
 
             Pixels expected(outputStride * (packed ? lumaRows : lumaRows * 3 / 2), 0xA5);
             Pixels actual = expected;
@@ -69,8 +67,21 @@ TEST(Downscale, WritesEveryBlockAverageAndNothingElse)
             }
 
             const auto layout = packed ? DownscaleLayout::Packed422 : DownscaleLayout::SemiPlanar420;
-            ASSERT_TRUE(DownscaleBox({layout, edge / 2, source.data(), actual.data(), kWidth, kHeight, stride}));
+            ASSERT_TRUE(DownscaleBox({layout, edge / 2, source.data(), actual.data(), width, kHeight, stride}, instructions));
             EXPECT_EQ(actual, expected) << "packed " << packed << ", edge " << edge;
+        }
+    }
+}
+
+// The widths give whole vectors, a remainder of blocks and a partial block, and rows too short for a wide vector.
+TEST(Downscale, EveryInstructionSetWritesEveryBlockAverageAndNothingElse)
+{
+    for (const InstructionSet instructions : {InstructionSet::Plain, InstructionSet::Sse2, InstructionSet::Avx2}) {
+        if (instructions > bestInstructionSet())
+            GTEST_SKIP() << "this processor lacks instruction set " << static_cast<int>(instructions);
+        for (const int width : {62, 342, 1110}) {
+            SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(instructions) << ", width " << width);
+            expectBlockAverages(instructions, width);
         }
     }
 }
@@ -123,7 +134,7 @@ TEST(Pixels, ConversionsKeepLumaAndTheChromaOfEvenRows)
 
 TEST(FaceBoxes, AreOutlinesCutToTheFrame)
 {
-    constexpr int kWidth = 32;
+    constexpr int width = 32;
     constexpr int kHeight = 24;
     struct Box {
         int left, top, right, bottom;
@@ -147,26 +158,26 @@ TEST(FaceBoxes, AreOutlinesCutToTheFrame)
         {{8, 8, 20, -5}},
     };
     for (const auto& c : cases) {
-        Pixels expectedNv12(kWidth * kHeight * 3 / 2);
-        Pixels expectedYuy2(2 * kWidth * kHeight);
+        Pixels expectedNv12(width * kHeight * 3 / 2);
+        Pixels expectedYuy2(2 * width * kHeight);
         Pixels nv12 = expectedNv12;
         Pixels yuy2 = expectedYuy2;
         for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const std::uint8_t chroma = x % 2 ? 124 : 150;
                 if (c.inNv12.paints(x, y)) {
-                    expectedNv12[y * kWidth + x] = 195;
-                    expectedNv12[(kHeight + y / 2) * kWidth + x] = chroma;
+                    expectedNv12[y * width + x] = 195;
+                    expectedNv12[(kHeight + y / 2) * width + x] = chroma;
                 }
                 if (c.inYuy2.paints(x, y)) {
-                    expectedYuy2[2 * (y * kWidth + x)] = 195;
-                    expectedYuy2[2 * (y * kWidth + x) + 1] = chroma;
+                    expectedYuy2[2 * (y * width + x)] = 195;
+                    expectedYuy2[2 * (y * width + x) + 1] = chroma;
                 }
             }
         }
         qv_face_record face{c.face.left, c.face.top, c.face.right, c.face.bottom};
-        ASSERT_TRUE(DrawFaceBoxes({1, &face}, {nv12.data(), 0, kWidth, kHeight, QV_FRAME_NV12, kWidth}));
-        ASSERT_TRUE(DrawFaceBoxes({1, &face}, {yuy2.data(), 0, kWidth, kHeight, QV_FRAME_YUY2, 2 * kWidth}));
+        ASSERT_TRUE(DrawFaceBoxes({1, &face}, {nv12.data(), 0, width, kHeight, QV_FRAME_NV12, width}));
+        ASSERT_TRUE(DrawFaceBoxes({1, &face}, {yuy2.data(), 0, width, kHeight, QV_FRAME_YUY2, 2 * width}));
         EXPECT_EQ(nv12, expectedNv12) << face.left << ", " << face.top;
         EXPECT_EQ(yuy2, expectedYuy2) << face.left << ", " << face.top;
     }
