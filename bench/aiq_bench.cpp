@@ -51,8 +51,7 @@ bench::Body framesOf(int width, int height, Load load = Load::Usual)
 }
 
 const bench::Figure usual("3A frame 80x60", framesOf(80, 60), 1);
-const bench::Figure busiest("3A frame 80x60 with all detectors and the estimator",
-                            framesOf(80, 60, Load::Busiest), 1);
+const bench::Figure busiest("3A frame 80x60 with all detectors and the estimator", framesOf(80, 60, Load::Busiest), 1);
 const bench::Figure growth("3A frame 150x150", framesOf(150, 150), "the same at 80x60", framesOf(80, 60),
                            150.0 * 150 / (80 * 60));
 

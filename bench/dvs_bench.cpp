@@ -37,6 +37,7 @@ const bench::Figure usual(
 
 // 5648 samples against 332: n log n allows 25 times the time, where a quadratic sort would need 290.
 const bench::Figure fine(
-    "Stabilisation of 1080p at grid 16", [](benchmark::State& state) { frames(state, 16); }, "the same at grid 64", [](benchmark::State& state) { frames(state, 64); }, 25);
+    "Stabilisation of 1080p at grid 16", [](benchmark::State& state) { frames(state, 16); }, "the same at grid 64",
+    [](benchmark::State& state) { frames(state, 64); }, 25);
 
 } // namespace

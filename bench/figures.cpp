@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     int exitCode = 0;
     for (const bench::Comparison& figure : bench::comparisons()) {
         const bench::Result ours = reporter.medians[figure.name];
-        const bench::Result peer = figure.budgetMs > 0 ? bench::Result{figure.budgetMs} : reporter.medians[figure.peerRunName()];
+        const bench::Result peer =
+            figure.budgetMs > 0 ? bench::Result{figure.budgetMs} : reporter.medians[figure.peerRunName()];
         const std::string note = ours.label + (peer.label.empty() ? "" : "; peer's " + peer.label);
         if (ours.ms > 0 && peer.ms > 0)
             bench::printRow(figure.name, ours.ms, figure.peerName, peer.ms, figure.allowedRatio, note);

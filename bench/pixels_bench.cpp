@@ -96,8 +96,7 @@ bench::Figure conversion()
         ConvertYuy2ToNv12(to, kWidth, from, 2 * kWidth, kWidth, kHeight);
     };
     const auto peer = [](const std::uint8_t* from, std::uint8_t* to) {
-        libyuv::YUY2ToNV12(from, 2 * kWidth, to, kWidth, to + kWidth * kHeight, kWidth, kWidth,
-                           kHeight);
+        libyuv::YUY2ToNV12(from, 2 * kWidth, to, kWidth, to + kWidth * kHeight, kWidth, kWidth, kHeight);
     };
     return {"YUY2 to NV12 at 1080p", timed(ours), "libyuv YUY2ToNV12", timed(peer), 1.5};
 }

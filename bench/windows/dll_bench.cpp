@@ -29,7 +29,9 @@ Milliseconds timeOnePass(sim::CameraRig& rig, sim::Op lastCall)
 
 void measure(const std::string& name, sim::StreamMode mode, sim::Op lastCall)
 {
-    sim::CameraRig rig({.dll = sim::productDll()});
+    sim::RigSetup setup;
+    setup.dll = sim::productDll();
+    sim::CameraRig rig(setup);
     // The light never rests, so that every frame has new parameters to upload.
     rig.beforeFrame = [](sim::Camera& camera) { camera.light.kelvin = 3000 + 40 * (camera.frame().index + 1); };
     rig.send(sim::request::value(sim::set::kStabilisation, mode == sim::StreamMode::Video));

@@ -144,7 +144,8 @@ template <int Edge, int Channels>
 #endif
 
 template <int Edge, int Channels>
-void reduceRow(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* output, int blocks, [[maybe_unused]] InstructionSet instructions)
+void reduceRow(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* output, int blocks,
+               [[maybe_unused]] InstructionSet instructions)
 {
     int block = 0;
 #ifdef __SSE2__
@@ -177,7 +178,8 @@ void reduceFrame(const DOWNSCALE_DESC& frame, const DownscaledSize& size, Instru
     for (int y = 0; y < size.height; ++y)
         reduceRow<Edge, 1>(sourceRow(y * Edge), stride, outputRow(y), size.width, instructions);
     for (int y = 0; y < size.height / 2; ++y)
-        reduceRow<Edge, 2>(sourceRow(frame.height + y * Edge), stride, outputRow(size.height + y), size.width / 2, instructions);
+        reduceRow<Edge, 2>(sourceRow(frame.height + y * Edge), stride, outputRow(size.height + y), size.width / 2,
+                           instructions);
 }
 
 bool isFactorCode(std::int64_t code)

@@ -67,7 +67,8 @@ void expectBlockAverages(InstructionSet instructions, int width)
             }
 
             const auto layout = packed ? DownscaleLayout::Packed422 : DownscaleLayout::SemiPlanar420;
-            ASSERT_TRUE(DownscaleBox({layout, edge / 2, source.data(), actual.data(), width, kHeight, stride}, instructions));
+            ASSERT_TRUE(
+                DownscaleBox({layout, edge / 2, source.data(), actual.data(), width, kHeight, stride}, instructions));
             EXPECT_EQ(actual, expected) << "packed " << packed << ", edge " << edge;
         }
     }
