@@ -18,13 +18,13 @@ QV_PIN_SIZE(StabilizationSwitch, 8);
 /// A driver that does not answer runs its 3A on the host.
 CameraType askCameraType(const DriverChannel& driver)
 {
-    struct {
+    struct Answer {
         std::uint32_t reserved;
         CameraType type;
         std::uint32_t rest[4];
     } answer{};
     static_assert(sizeof answer == 24);
-    driver.get(property::kCameraConfig, answer);
+    driver.get(property::kCameraConfig, answer, offsetof(Answer, rest));
     return answer.type;
 }
 
@@ -145,8 +145,9 @@ HRESULT CAdvCIExtControl::ConfigureStream(const GUID& category, IMFMediaType* ty
     if (GUID subtype; SUCCEEDED(type->GetGUID(MF_MT_SUBTYPE, &subtype)))
         format.subtype = subtype;
 
+    // The driver learns the format even when there is no memory for the faces.
     if (face_)
-        face_->SetStreamFormat(category, type);
+        comGuarded([&] { return face_->SetStreamFormat(category, type); });
     if (cameraType_ != CameraType::CameraIsp)
         controller_->SetStillMediaType(category, type);
 
@@ -226,7 +227,7 @@ STDMETHODIMP CAdvCIExtControl::GetFeature(ADVCI_FEATURE_ID feature, BOOL* enable
         return E_NOTIMPL;
     return locked([&] {
         StabilizationSwitch answer;
-        const HRESULT result = driver_.get(property::kStabilization, answer);
+        const HRESULT result = driver_.get(property::kStabilization, answer, sizeof answer.on);
         *enabled = answer.on != 0;
         return result;
     });

@@ -35,12 +35,12 @@ QV_PIN_SIZE_32(KSEVENTDATA, 16);
 
 } // namespace
 
-HRESULT DriverChannel::getBytes(const DriverItem& item, Buffer buffer) const
+HRESULT DriverChannel::getAtLeast(const DriverItem& item, Buffer buffer, std::size_t neededBytes) const
 {
     KSPROPERTY head = identify(item, KSPROPERTY_TYPE_GET);
     ULONG returned = 0;
     const HRESULT result = control_->KsProperty(&head, sizeof head, dataOf(buffer), buffer.size(), &returned);
-    return traced("get", item, SUCCEEDED(result) && returned < buffer.size() ? kBadDriverData : result);
+    return traced("get", item, SUCCEEDED(result) && returned < neededBytes ? kBadDriverData : result);
 }
 
 HRESULT DriverChannel::setBytes(const DriverItem& item, Buffer buffer) const

@@ -29,15 +29,15 @@ public:
     // ---- Properties ----
 
     /// An answer that does not fill the buffer is kBadDriverData.
-    HRESULT getBytes(const DriverItem& item, Buffer buffer) const;
+    HRESULT getBytes(const DriverItem& item, Buffer buffer) const { return getAtLeast(item, buffer, buffer.size()); }
     HRESULT setBytes(const DriverItem& item, Buffer buffer) const;
 
-    /// Leaves `record` as it is on failure.
+    /// Leaves `record` as it is on failure. The answer may end after `neededBytes`; the rest is then zero.
     template <typename Record>
-    HRESULT get(const DriverItem& item, Record& record) const
+    HRESULT get(const DriverItem& item, Record& record, std::size_t neededBytes = sizeof(Record)) const
     {
         Record answer{};
-        const HRESULT result = getBytes(item, bufferOf(answer));
+        const HRESULT result = getAtLeast(item, bufferOf(answer), neededBytes);
         if (SUCCEEDED(result))
             record = answer;
         return result;
@@ -105,6 +105,7 @@ public:
     HRESULT disableEvent(KSEVENTDATA& data) const;
 
 private:
+    HRESULT getAtLeast(const DriverItem& item, Buffer buffer, std::size_t neededBytes) const;
     HRESULT accessStandard(const DriverItem& item, ULONG access, ADVCI_CONTROL_PAYLOAD& payload) const;
 
     IKsControl* control_;
