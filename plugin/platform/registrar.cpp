@@ -157,10 +157,21 @@ HRESULT resultOfRemoval(LSTATUS status)
     return status == ERROR_FILE_NOT_FOUND ? S_OK : resultOf(status);
 }
 
+/// RegDeleteTree asks for rights on its handle that the parent, a key of the system, is not opened with.
+HRESULT removeTree(HKEY parent, const std::wstring& name)
+{
+    HKEY opened = nullptr;
+    if (const LSTATUS status = RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ | KEY_WRITE | DELETE, &opened))
+        return resultOfRemoval(status);
+    const UniqueRegistryKey owner(opened);
+    QV_RETURN_IF_FAILED(resultOf(RegDeleteTreeW(opened, nullptr)));
+    return resultOfRemoval(RegDeleteKeyW(parent, name.c_str()));
+}
+
 HRESULT addKey(HKEY parent, const Key& key)
 {
     if (key.removal == Key::Removal::Forced)
-        QV_RETURN_IF_FAILED(resultOfRemoval(RegDeleteTreeW(parent, key.name.c_str())));
+        QV_RETURN_IF_FAILED(removeTree(parent, key.name));
 
     HKEY opened = nullptr;
     QV_RETURN_IF_FAILED(resultOf(
@@ -178,7 +189,7 @@ HRESULT addKey(HKEY parent, const Key& key)
 HRESULT removeKey(HKEY parent, const Key& key)
 {
     if (key.removal == Key::Removal::Forced)
-        return resultOfRemoval(RegDeleteTreeW(parent, key.name.c_str()));
+        return removeTree(parent, key.name);
 
     HKEY opened = nullptr;
     if (const LSTATUS status = RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, &opened))

@@ -27,6 +27,7 @@ __CRT_UUID_DECL(IKsControl, 0x28F54685, 0x06FD, 0x11D2, 0xB2, 0x7A, 0x00, 0xA0, 
 
 namespace qv::plugin {
 
+/// MinGW's has two faults: Attach adds a reference, and a move assignment leaves its source holding the object.
 using Microsoft::WRL::ComPtr;
 
 /// A GUID from its registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". A malformed one does not compile.
