@@ -27,7 +27,7 @@ void CPluginAsyncCallback::Item::cancel()
 {
     // If the item is not found it has finished, and the queue has dropped its own reference.
     if (key != 0)
-        scheduler().cancel(key);
+        cancelWorkItem(key);
     key = 0;
     result.Reset();
 }
@@ -62,7 +62,7 @@ void C3AWorkQueueAsyncCallback::Stop()
 HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)
 {
     Item& item = items_[index];
-    const HRESULT result = scheduler().whenSignalled(watches_[index].event, priority_, item.result.Get(), &item.key);
+    const HRESULT result = invokeWhenSignalled(watches_[index].event, priority_, item.result.Get(), &item.key);
     if (FAILED(result))
         traceFailure("3A: cannot wait for a driver event: 0x%08lX", result);
     return result;
@@ -102,7 +102,7 @@ void CTimerAsyncCallback::schedule(Timer timer, std::chrono::milliseconds delay)
     // A result of its own tells this firing from an earlier one that is still on its way.
     HRESULT result = MFCreateAsyncResult(nullptr, this, nullptr, item.result.GetAddressOf());
     if (SUCCEEDED(result))
-        result = scheduler().after(delay, item.result.Get(), &item.key);
+        result = invokeAfter(delay, item.result.Get(), &item.key);
     if (FAILED(result))
         traceFailure("3A: cannot schedule a time-out: 0x%08lX", result);
 }

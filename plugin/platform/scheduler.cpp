@@ -1,53 +1,30 @@
 #include "plugin/platform/scheduler.h"
 
-#include <atomic>
-
 namespace qv::plugin {
-namespace {
 
-class MediaFoundationScheduler final : public Scheduler {
-public:
-    HRESULT whenSignalled(HANDLE event, LONG priority, IMFAsyncResult* result, MFWORKITEM_KEY* key) override
-    {
-        return MFPutWaitingWorkItem(event, priority, result, key);
-    }
-
-    HRESULT after(std::chrono::milliseconds delay, IMFAsyncResult* result, MFWORKITEM_KEY* key) override
-    {
-        // A negative time-out counts from now.
-        return MFScheduleWorkItemEx(result, -delay.count(), key);
-    }
-
-    HRESULT cancel(MFWORKITEM_KEY key) override { return MFCancelWorkItem(key); }
-
-    double GetSecondsNow() override
-    {
-        LARGE_INTEGER counter;
-        LARGE_INTEGER frequency;
-        if (QueryPerformanceCounter(&counter) && QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0)
-            return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-        return static_cast<float>(GetTickCount64()) / 1000.0f;
-    }
-};
-
-constinit MediaFoundationScheduler platformScheduler;
-constinit std::atomic<Scheduler*> current{&platformScheduler};
-
-} // namespace
-
-Scheduler& scheduler()
+HRESULT invokeWhenSignalled(HANDLE event, LONG priority, IMFAsyncResult* result, MFWORKITEM_KEY* key)
 {
-    return *current;
+    return MFPutWaitingWorkItem(event, priority, result, key);
 }
 
-SchedulerOverride::SchedulerOverride(Scheduler& replacement)
+HRESULT invokeAfter(std::chrono::milliseconds delay, IMFAsyncResult* result, MFWORKITEM_KEY* key)
 {
-    current = &replacement;
+    // A negative time-out counts from now.
+    return MFScheduleWorkItemEx(result, -delay.count(), key);
 }
 
-SchedulerOverride::~SchedulerOverride()
+HRESULT cancelWorkItem(MFWORKITEM_KEY key)
 {
-    current = &platformScheduler;
+    return MFCancelWorkItem(key);
+}
+
+double GetSecondsNow()
+{
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceCounter(&counter) && QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0)
+        return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return static_cast<float>(GetTickCount64()) / 1000.0f;
 }
 
 } // namespace qv::plugin

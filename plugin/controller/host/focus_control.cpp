@@ -310,7 +310,7 @@ void FocusControl::MoveLens(const qv_aiq_af_output& output)
 {
     if (output.move != 1 && output.lens_position == result_.lens_position && lensHasPosition_)
         return;
-    settings_.lens_move_time_us = saturate<std::uint64_t>(scheduler().GetSecondsNow() * 1e6);
+    settings_.lens_move_time_us = saturate<std::uint64_t>(GetSecondsNow() * 1e6);
     settings_.lens_position = output.lens_position;
     lensHasPosition_ = SUCCEEDED(driver_.set(property::kLensPosition, output.lens_position));
 }
