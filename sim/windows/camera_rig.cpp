@@ -245,7 +245,10 @@ Nv12 CameraRig::develop(Size size)
 
 void CameraRig::encode(Still& still)
 {
-    still.sample = pin(kImage).pass(makeSample(still.picture.bytes, sampleTimeOf(still.frame)));
+    const Nv12& picture = still.picture;
+    const LONGLONG time = sampleTimeOf(still.frame);
+    still.sample = pin(kImage).pass(setup_.stillPitch == 0 ? makeSample(picture.bytes, time)
+                                                           : make2DSample(picture.bytes, picture.width, setup_.stillPitch, time));
     still.jpeg = bytesOf(still.sample.Get());
 }
 

@@ -34,6 +34,7 @@ struct RigSetup {
     Size preview{320, 240};
     Size video{640, 480};
     Size still{320, 240};
+    int stillPitch = 0; ///< unless 0, stills come in 2-D buffers whose rows are this far apart
 
     std::wstring dll = dllWithStandIns();
     /// Without one, transforms come from the DLL's class object. It must lead to `dll`.

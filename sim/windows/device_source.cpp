@@ -82,6 +82,11 @@ HRESULT KsProxy::aggregate(IClassFactory* handlerClass)
     return handlerClass->CreateInstance(identity(), IID_PPV_ARGS(handler_.ReleaseAndGetAddressOf()));
 }
 
+HRESULT KsProxy::aggregate(REFCLSID handlerClass)
+{
+    return CoCreateInstance(handlerClass, identity(), CLSCTX_INPROC_SERVER, IID_PPV_ARGS(handler_.ReleaseAndGetAddressOf()));
+}
+
 STDMETHODIMP KsProxy::QueryInterface(REFIID iid, void** object)
 {
     const HRESULT own = DriverFront::QueryInterface(iid, object);

@@ -110,6 +110,8 @@ public:
     ~KsProxy() override;
 
     HRESULT aggregate(IClassFactory* handlerClass);
+    /// As Windows does it: the class must be registered.
+    HRESULT aggregate(REFCLSID handlerClass);
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
 
 private:
