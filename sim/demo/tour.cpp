@@ -160,7 +160,7 @@ void Tour::trackFace()
 
 void Tour::takeStills()
 {
-    const Still still = rig_.takeStill();
+    const TakenStill still = rig_.takeStill();
     save("still.jpg", still.jpeg);
     burntOutInStill_ = burntOutPercent(still.picture);
 

@@ -243,12 +243,13 @@ Nv12 CameraRig::develop(Size size)
     return driver_->imaging.isp.develop(camera().picture(size.width, size.height));
 }
 
-void CameraRig::encode(Still& still)
+void CameraRig::encode(TakenStill& still)
 {
     const Nv12& picture = still.picture;
     const LONGLONG time = sampleTimeOf(still.frame);
-    still.sample = pin(kImage).pass(setup_.stillPitch == 0 ? makeSample(picture.bytes, time)
-                                                           : make2DSample(picture.bytes, picture.width, setup_.stillPitch, time));
+    still.sample =
+        pin(kImage).pass(setup_.stillPitch == 0 ? makeSample(picture.bytes, time)
+                                                : make2DSample(picture.bytes, picture.width, setup_.stillPitch, time));
     still.jpeg = bytesOf(still.sample.Get());
 }
 
@@ -266,7 +267,7 @@ void CameraRig::awaitTrigger()
     throw std::runtime_error("the still trigger was not completed");
 }
 
-Still CameraRig::takeStill()
+TakenStill CameraRig::takeStill()
 {
     const Stream running = currentStream();
     const auto awaitsFlash = [&] {
@@ -278,7 +279,7 @@ Still CameraRig::takeStill()
         start({.mode = StreamMode::Still});
     send(Notification(notify::kCapture, 1));
 
-    Still still;
+    TakenStill still;
     do
         still.frame = step();
     while (awaitsFlash());

@@ -45,14 +45,14 @@ struct RigSetup {
     bool open = true;
 };
 
-struct Still {
+struct TakenStill {
     Frame frame;  ///< of an HDR capture, the middle one
     Nv12 picture; ///< what entered the image pin
     ComPtr<IMFSample> sample;
     FrameBytes jpeg;
 };
 
-struct HdrStill : Still {
+struct HdrStill : TakenStill {
     std::array<Nv12, 3> exposures;
     /// When the plug-in reports none, the driver delivers the middle exposure.
     std::optional<HdrChannel::Result> result;
@@ -106,7 +106,7 @@ public:
     // ---- Stills. Both need a stream, and leave it running.
 
     /// Throws when the plug-in does not complete the trigger.
-    Still takeStill();
+    TakenStill takeStill();
     HdrStill takeHdrStill();
 
 private:
@@ -114,7 +114,7 @@ private:
     Stream currentStream() const;
     Nv12 develop(Size size);
     void awaitTrigger();
-    void encode(Still& still);
+    void encode(TakenStill& still);
     void exposeBracket(HdrStill& still);
 
     Platform platform_;

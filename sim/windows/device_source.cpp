@@ -84,7 +84,8 @@ HRESULT KsProxy::aggregate(IClassFactory* handlerClass)
 
 HRESULT KsProxy::aggregate(REFCLSID handlerClass)
 {
-    return CoCreateInstance(handlerClass, identity(), CLSCTX_INPROC_SERVER, IID_PPV_ARGS(handler_.ReleaseAndGetAddressOf()));
+    return CoCreateInstance(handlerClass, identity(), CLSCTX_INPROC_SERVER,
+                            IID_PPV_ARGS(handler_.ReleaseAndGetAddressOf()));
 }
 
 STDMETHODIMP KsProxy::QueryInterface(REFIID iid, void** object)

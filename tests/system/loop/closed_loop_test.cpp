@@ -180,7 +180,7 @@ TEST(ClosedLoop, RunsWithoutFocusMotorFlashOrNvm)
     rig.send(extended(kFocus, kFocusOnce));
     rig.send(extended(kFlash, kFlashOn));
     rig.step(40);
-    const Still still = rig.takeStill();
+    const TakenStill still = rig.takeStill();
     expectNeutralMidGrey(still.picture);
     EXPECT_EQ(still.frame.flash, Flash::Off);
 

@@ -9,7 +9,7 @@ namespace {
 using namespace request;
 
 /// Takes a still, and notes each change of the light from the trigger until well after it.
-std::vector<Flash> lightsAround(CameraRig& rig, Still& still)
+std::vector<Flash> lightsAround(CameraRig& rig, TakenStill& still)
 {
     std::vector<Flash> lights;
     rig.beforeFrame = [&](Camera& camera) {
@@ -33,7 +33,7 @@ TEST(FlashStill, GoesThroughPreFlashAndMainFlash)
         rig.send(extended(kFlash, kFlashAuto | kSingleFlash));
 
         for (int shot = 0; shot < 2; ++shot) {
-            Still still;
+            TakenStill still;
             EXPECT_EQ(lightsAround(rig, still), (std::vector{Flash::Off, Flash::PreFlash, Flash::Main, Flash::Off}));
             EXPECT_EQ(still.frame.flash, Flash::Main);
             EXPECT_TRUE(flashFlagOf(still.sample.Get()));
@@ -54,7 +54,7 @@ TEST(FlashStill, AutomaticFlashStaysOffInDaylightAndTheTorchStaysOn)
     rig.start();
     rig.step(20);
     rig.send(extended(kFlash, kFlashAuto | kSingleFlash));
-    Still still;
+    TakenStill still;
     EXPECT_EQ(lightsAround(rig, still), std::vector{Flash::Off});
     EXPECT_FALSE(flashFlagOf(still.sample.Get()));
 

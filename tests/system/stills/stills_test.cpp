@@ -48,7 +48,7 @@ TEST(Stills, AreTaken)
     rig.camera().light.lux = 150;
     rig.start();
     rig.step(40);
-    const Still still = rig.takeStill();
+    const TakenStill still = rig.takeStill();
     const SensorRegisters& sensor = still.frame.registers;
     EXPECT_GT(sensor.gain(), 1.2) << "the base ISO would prove nothing";
     std::ofstream("sensor.txt") << sensor.exposureUs() / 1e6 << ' ' << module::kBaseIso * sensor.gain();
