@@ -132,7 +132,8 @@ std::string FrameLog::svg() const
 {
     const Panel panels[] = {
         {"Mean level of the raw picture", "0 to 255", "#333333", &FrameRecord::level},
-        {"Exposure time", "milliseconds", "#0072b2", &FrameRecord::exposureUs, 1e-3},
+        {"Exposure time (traded for gain while the picture changes)", "milliseconds", "#0072b2",
+         &FrameRecord::exposureUs, 1e-3},
         {"Sensor gain", "times", "#8e5ba6", &FrameRecord::gain},
         {"Estimated colour temperature", "kelvin", "#d55e00", &FrameRecord::kelvin, 1, "the light", trueKelvin},
         {"Lens position", "actuator steps", "#00845f", &FrameRecord::lens, 1, "sharp on the subject", sharpLens},
