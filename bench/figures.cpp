@@ -29,7 +29,7 @@ void registerRun(const std::string& name, const Body& body)
     benchmark::RegisterBenchmark(name.c_str(), body)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.03)
-        ->Repetitions(9)
+        ->Repetitions(13)
         ->ReportAggregatesOnly();
 }
 
