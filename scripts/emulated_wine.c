@@ -10,7 +10,6 @@ typedef void* MapFunction(void* address, unsigned length, int protection, int fl
 
 extern char** environ;
 int* __errno_location(void);
-_Noreturn void _exit(int status);
 void* dlsym(void* library, const char* name);
 int execve(const char* path, char* const arguments[], char* const environment[]);
 int munmap(void* address, unsigned length);
@@ -175,9 +174,27 @@ int sigaction(int signal, const SignalAction* action, SignalAction* previous)
     return install(signal, &wrapped, previous);
 }
 
-/* Wine's server kills a process that is still there half a second after it said goodbye, and its exit code is lost.
- * Emulating the C library's clean-up can take that long on a busy machine, and Wine needs none of it. */
-void exit(int status)
+/* Wine closes its socket to the server just before it exits, and half a second later the server kills what is left.
+ * On a busy machine an emulated process may still be there, and its exit code is lost. So the kernel closes that
+ * socket. It is the first one that Wine receives a message on. */
+
+enum { SYS_CLOSE = 6 };
+
+typedef int ReceiveFunction(int socket, void* message, int flags);
+
+static int serverSocket = -1;
+
+int recvmsg(int socket, void* message, int flags)
 {
-    _exit(status);
+    static ReceiveFunction* receive;
+    if (!receive) {
+        serverSocket = socket;
+        receive = (ReceiveFunction*)dlsym(RTLD_NEXT, "recvmsg");
+    }
+    return receive(socket, message, flags);
+}
+
+int close(int file)
+{
+    return file == serverSocket ? 0 : syscall(SYS_CLOSE, file);
 }
