@@ -37,15 +37,16 @@ function(qv_add_program name)
     target_link_libraries(${name} PRIVATE qv_headers qv_warnings ${ARG_USES})
 endfunction()
 
-# qv_add_test(<name> LABEL <label> SOURCES <pattern>... [USES <target>...] [LOCK <resource>])
+# qv_add_test(<name> LABEL <label> SOURCES <pattern>... [USES <target>...] [LOCK <resource>]
+#             [PROPERTIES <test property> <value>...])
 # Each test case runs in a process of its own. Cases with the same LOCK never run side by side.
 # Suites named ...Sweep repeat a scenario over many inputs; they are left to the two Linux builds.
 function(qv_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;LOCK" "SOURCES;USES" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;LOCK" "SOURCES;USES;PROPERTIES" ${ARGN})
     qv_add_program(${name} SOURCES ${ARG_SOURCES} USES ${ARG_USES} qv_test_support gtest_main)
     # Test bodies are many and run once: they should compile fast rather than run fast.
     target_compile_options(${name} PRIVATE -O0)
-    set(properties LABELS ${ARG_LABEL})
+    set(properties LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
     if(ARG_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
     endif()

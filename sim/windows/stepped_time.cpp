@@ -1,7 +1,8 @@
 #include "sim/windows/stepped_time.h"
 
+#include "sim/windows/module_image.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace sim {
 namespace {
@@ -10,37 +11,6 @@ std::mutex instanceMutex;
 std::weak_ptr<SteppedTime> instance;
 /// For the replacements, which are called only while the instance lives.
 SteppedTime* current = nullptr;
-
-template <typename T>
-T* inImage(HMODULE module, std::uintptr_t offset)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(module) + offset);
-}
-
-/// Where a module keeps the address of a function that it imports by name.
-void** importSlot(HMODULE module, const char* name)
-{
-    const auto* headers = inImage<IMAGE_NT_HEADERS>(module, inImage<IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
-    const DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-    for (const auto* library = inImage<IMAGE_IMPORT_DESCRIPTOR>(module, imports); library->Name; ++library) {
-        auto* slot = inImage<void*>(module, library->FirstThunk);
-        for (const auto* entry = inImage<std::uintptr_t>(module, library->OriginalFirstThunk); *entry;
-             ++entry, ++slot) {
-            if (!IMAGE_SNAP_BY_ORDINAL(*entry) && std::strcmp(inImage<char>(module, *entry + sizeof(WORD)), name) == 0)
-                return slot;
-        }
-    }
-    throw std::runtime_error(std::string("the plug-in does not import ") + name);
-}
-
-void* exchangeSlot(void** slot, void* function)
-{
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    void* const previous = std::exchange(*slot, function);
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
-    return previous;
-}
 
 } // namespace
 

@@ -6,6 +6,8 @@ namespace qv::plugin {
 namespace {
 
 constexpr int kMostFramesForAe = 3;
+/// A light that was asked for shows within three frames. After this many it will not come any more.
+constexpr int kMostFramesForLight = 30;
 
 } // namespace
 
@@ -23,6 +25,7 @@ void CaptureSequence::OnVideoControlModeRequest(const ADVCI_REQUEST& request, bo
     if (!hdrIsOn && CheckFlashForStill()) {
         step_ = Step::PreFlash;
         sawUnlitFrame_ = sawMainFlashFrame_ = false;
+        framesWaited_ = 0;
     } else if (asked.mode == asked.kTrigger && !controls_.exposure.CheckAeForStill()) {
         step_ = Step::WaitAe;
         framesWaited_ = 0;
@@ -101,12 +104,29 @@ void CaptureSequence::CaptureStepFlashFrames(std::uint32_t frameFlashState)
     }
     const bool isRepeat = (frameFlashState == QV_AIQ_FLASH_OFF && std::exchange(sawUnlitFrame_, true)) ||
                           (frameFlashState == QV_AIQ_FLASH_MAIN && std::exchange(sawMainFlashFrame_, true));
-    if (isRepeat || frameFlashState != controls_.flash.lastStateSent())
+    if (isRepeat || frameFlashState != controls_.flash.lastStateSent()) {
+        if (++framesWaited_ == kMostFramesForLight)
+            finishWithoutFlash();
         return;
+    }
 
+    framesWaited_ = 0;
     loop_.Run3A();
     if (controls_.flash.lastStateSent() == QV_AIQ_FLASH_MAIN)
         FinishCaptureSequence();
+    else if (controls_.flash.lastStateSent() == QV_AIQ_FLASH_OFF)
+        finishWithoutFlash();
+}
+
+// The light has failed, or a control has changed since the pre-flash. The trigger must be completed all the same.
+void CaptureSequence::finishWithoutFlash()
+{
+    traceFailure("capture: the flash sequence was broken off");
+    controls_.flash.setAeMode(AeFlashMode::Off);
+    controls_.focus.setEnabled(true);
+    flashFired_ = false;
+    loop_.Run3A();
+    FinishCaptureSequence();
 }
 
 void CaptureSequence::FinishCaptureSequence()

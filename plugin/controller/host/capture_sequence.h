@@ -35,6 +35,7 @@ private:
     void CaptureStepPreFlash();
     void CaptureStepFlashFrames(std::uint32_t frameFlashState);
     void FinishCaptureSequence();
+    void finishWithoutFlash();
 
     /// The flash would mislead focus, so it rests unless the driver waits for it.
     void waitForFlashFrames(Step step);

@@ -1,0 +1,74 @@
+// Two cameras in one process, three threads on each, on Media Foundation's own queues and timers.
+//
+// The threads' choices are seeded, but their order is not: whatever is checked here must hold for any order.
+#include "sim/windows/heap_watch.h"
+#include "tests/system/loop/support.h"
+#include "tests/system/soak/busy_camera.h"
+
+#include <future>
+
+namespace sim {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Cameras = std::array<BusyCamera, 2>;
+
+constexpr int kFramesPerCamera = SOAK_FRAMES / 2;
+constexpr int kRounds = kFramesPerCamera >= 5000 ? 5 : 2;
+constexpr int kThreadsPerCamera = 3;
+
+/// Passes on what a thread throws.
+void onEach(Cameras& cameras, int threadsPerCamera, const std::function<void(BusyCamera&)>& work)
+{
+    std::vector<std::future<void>> threads;
+    for (BusyCamera& camera : cameras) {
+        for (int count = 0; count < threadsPerCamera; ++count)
+            threads.push_back(std::async(std::launch::async, work, std::ref(camera)));
+    }
+    for (std::future<void>& thread : threads)
+        thread.get();
+}
+
+void expectEachCompletedOnce(BusyCamera& camera, Clock::duration elapsed)
+{
+    for (const Done kind : {Done::Focus, Done::Exposure, Done::WhiteBalance, Done::Region}) {
+        const Ledger::Account account = camera.ledger.account(kind);
+        // A focus run that times out says so to the driver, even when an interface call has started it.
+        const auto timeOuts = kind == Done::Focus ? elapsed / 4s : 0;
+        EXPECT_GT(account.requests, 0);
+        EXPECT_LE(account.surplus, timeOuts) << "kind " << static_cast<int>(kind);
+        std::printf("  kind %d: %d requests, %d replaced, %d other completions\n", static_cast<int>(kind),
+                    account.requests, account.unanswered, account.surplus);
+    }
+    EXPECT_EQ(camera.rig.driver().queues.triggersCompleted(), camera.stills);
+}
+
+TEST(Soak, TwoBusyCamerasCompleteEveryRequestAndHoldNoMoreMemory)
+{
+    const Clock::time_point began = Clock::now();
+    const HeapWatch heap(PluginLibrary(dllWithStandIns()).module());
+    Cameras cameras;
+    onEach(cameras, 1, &BusyCamera::comeToRest);
+    const HeapUse warm = heap.live();
+    EXPECT_GT(warm.bytes, 100'000) << "the watch sees the plug-in's allocations";
+
+    std::atomic<std::uint64_t> seed = 1000 * testing::UnitTest::GetInstance()->random_seed() * GTEST_FLAG_GET(shuffle);
+    for (int round = 1; round <= kRounds; ++round) {
+        for (BusyCamera& camera : cameras)
+            camera.ledger.replacesRequests = round == kRounds;
+        onEach(cameras, kThreadsPerCamera,
+               [&](BusyCamera& camera) { camera.useUntil(kFramesPerCamera * round / kRounds, ++seed); });
+        onEach(cameras, 1, &BusyCamera::comeToRest);
+        EXPECT_EQ(heap.live(), warm) << "after round " << round;
+    }
+
+    for (BusyCamera& camera : cameras) {
+        std::printf("%d frames, %d restarts, %d stills\n", +camera.frames, +camera.restarts, +camera.stills);
+        expectEachCompletedOnce(camera, Clock::now() - began);
+        expectCleanEnd(camera.rig);
+    }
+}
+
+} // namespace
+} // namespace sim
