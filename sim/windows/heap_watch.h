@@ -6,19 +6,12 @@
 
 #include <cstdint>
 #include <map>
-#include <ostream>
 
 namespace sim {
 
 struct HeapUse {
     std::int32_t blocks = 0;
     std::int32_t bytes = 0;
-
-    bool operator==(const HeapUse&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, HeapUse use)
-    {
-        return out << use.bytes << " bytes in " << use.blocks << " blocks";
-    }
 };
 
 /// One at a time in a process.

@@ -13,6 +13,8 @@ struct Work {
     std::function<void(CameraRig&)> prepare; ///< with a sound driver
     std::function<void(CameraRig&)> run;     ///< may throw
     std::function<void(CameraRig&)> recover; ///< what the application has to do afterwards
+    /// The short form leaves the calls before this one in the list of operations to the tests of cheaper work.
+    Op firstOfInterest = Op::Unknown;
 };
 
 /// The nth call of its kind within the work.
@@ -45,7 +47,8 @@ std::vector<Target> callsOf(const Work& work, CameraRig& rig)
         // The first and the last of each kind, and the notifications that set the work going.
         std::erase_if(targets, [&](const Target& target) {
             const bool bringsNotification = target.op == Op::NextNotification && target.answers && target.nth < 8;
-            return !bringsNotification && target.nth != 1 && target.nth != counts[target.op];
+            const bool isAtAnEnd = target.nth == 1 || target.nth == counts[target.op];
+            return target.op < work.firstOfInterest || !(isAtAnEnd || bringsNotification);
         });
     }
     return targets;
@@ -197,7 +200,7 @@ TEST(HostileDriver, DuringAnHdrCapture)
         EXPECT_FALSE(still.jpeg.empty());
         merged = still.result && still.result->merged;
     };
-    tryEveryMischief({.prepare = nothing, .run = shoot, .recover = startAfresh});
+    tryEveryMischief({.prepare = nothing, .run = shoot, .recover = startAfresh, .firstOfInterest = Op::SetHdrExposures});
     EXPECT_TRUE(merged) << "the last capture had a sound driver";
 }
 

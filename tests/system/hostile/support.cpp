@@ -70,11 +70,13 @@ void expectResponsive(CameraRig& rig)
     driver.clearLog();
     rig.send(extended(kExposure, kManual, 10 * wantedUs));
     EXPECT_EQ(driver.completions(Done::Exposure), 1);
+    rig.send(procAmp(KSPROPERTY_VIDEOPROCAMP_HUE, wasShort ? 20 : -20));
 
     // A focus run holds the exposure until it ends.
     const auto obeyed = [&] { return std::abs(rig.camera().sensor.written().exposureUs() - wantedUs) < 100; };
     EXPECT_TRUE(rig.stepUntil(obeyed, 150));
-    EXPECT_FALSE(driver.calls(Op::SetShading).empty() && driver.calls(Op::UploadParameters).empty());
+    EXPECT_FALSE(driver.calls(Op::UploadParameters).empty());
+    rig.send(procAmp(KSPROPERTY_VIDEOPROCAMP_HUE, 0));
     rig.send(extended(kExposure, kAuto));
     driver.clearLog();
 }

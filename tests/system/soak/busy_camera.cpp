@@ -62,15 +62,24 @@ void BusyCamera::comeToRest()
     takeStill(true);
 }
 
-void BusyCamera::useUntil(int frameCount, std::uint64_t seed)
+void BusyCamera::filmUntil(int frameCount, std::uint64_t seed)
+{
+    Random random(seed);
+    while (frames < frameCount) {
+        callInterface(random);
+        takeTurn(random);
+    }
+}
+
+void BusyCamera::meddleUntil(int frameCount, std::uint64_t seed)
 {
     Random random(seed);
     while (frames < frameCount) {
         sendRequest(random);
         sendAwaitedRequest(random);
         callInterface(random);
-        takeTurn(random);
-        ledger.update();
+        const int next = std::min(frames + random.integer(1, 7), frameCount);
+        rig.driver().await([&] { return frames >= next; });
     }
 }
 

@@ -11,8 +11,10 @@ class BusyCamera {
 public:
     BusyCamera();
 
-    /// Changes controls, restarts streams and takes stills until the camera has made that many frames in all.
-    void useUntil(int frames, std::uint64_t seed);
+    /// Runs frames, restarts streams and takes stills, until the camera has made that many frames in all.
+    void filmUntil(int frameCount, std::uint64_t seed);
+    /// Changes controls every few frames, whatever the camera is doing just then.
+    void meddleUntil(int frameCount, std::uint64_t seed);
     /// Runs a preview until no request is open, and throws when one stays open. Then it uses each part that allocates
     /// on demand, always in the same way, so that the plug-in should hold the same memory after every call.
     void comeToRest();

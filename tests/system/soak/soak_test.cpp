@@ -16,15 +16,18 @@ using Cameras = std::array<BusyCamera, 2>;
 
 constexpr int kFramesPerCamera = SOAK_FRAMES / 2;
 constexpr int kRounds = kFramesPerCamera >= 5000 ? 5 : 2;
-constexpr int kThreadsPerCamera = 3;
 
-/// Passes on what a thread throws.
-void onEach(Cameras& cameras, int threadsPerCamera, const std::function<void(BusyCamera&)>& work)
+/// The face detector's scratch space and the shading record grow to fit the largest case that they have met. A block
+/// that is lost with every still, the rarest thing that happens here, comes to more than this.
+constexpr HeapUse kMostGrowth{.blocks = 48, .bytes = 200'000};
+
+/// Gives each task a thread on each camera. Passes on what a thread throws.
+void onEach(Cameras& cameras, std::initializer_list<std::function<void(BusyCamera&)>> tasks)
 {
     std::vector<std::future<void>> threads;
     for (BusyCamera& camera : cameras) {
-        for (int count = 0; count < threadsPerCamera; ++count)
-            threads.push_back(std::async(std::launch::async, work, std::ref(camera)));
+        for (const auto& task : tasks)
+            threads.push_back(std::async(std::launch::async, task, std::ref(camera)));
     }
     for (std::future<void>& thread : threads)
         thread.get();
@@ -49,18 +52,24 @@ TEST(Soak, TwoBusyCamerasCompleteEveryRequestAndHoldNoMoreMemory)
     const Clock::time_point began = Clock::now();
     const HeapWatch heap(PluginLibrary(dllWithStandIns()).module());
     Cameras cameras;
-    onEach(cameras, 1, &BusyCamera::comeToRest);
+    onEach(cameras, {&BusyCamera::comeToRest});
     const HeapUse warm = heap.live();
     EXPECT_GT(warm.bytes, 100'000) << "the watch sees the plug-in's allocations";
 
+    // --gtest_shuffle gives other choices.
     std::atomic<std::uint64_t> seed = 1000 * testing::UnitTest::GetInstance()->random_seed() * GTEST_FLAG_GET(shuffle);
     for (int round = 1; round <= kRounds; ++round) {
         for (BusyCamera& camera : cameras)
             camera.ledger.replacesRequests = round == kRounds;
-        onEach(cameras, kThreadsPerCamera,
-               [&](BusyCamera& camera) { camera.useUntil(kFramesPerCamera * round / kRounds, ++seed); });
-        onEach(cameras, 1, &BusyCamera::comeToRest);
-        EXPECT_EQ(heap.live(), warm) << "after round " << round;
+        const int frames = kFramesPerCamera * round / kRounds;
+        const auto film = [&](BusyCamera& camera) { camera.filmUntil(frames, ++seed); };
+        onEach(cameras, {film, film, [&](BusyCamera& camera) { camera.meddleUntil(frames, ++seed); }});
+        onEach(cameras, {&BusyCamera::comeToRest});
+
+        const HeapUse now = heap.live();
+        std::printf("After round %d: %d bytes in %d blocks\n", round, now.bytes, now.blocks);
+        EXPECT_LE(now.blocks, warm.blocks + kMostGrowth.blocks);
+        EXPECT_LE(now.bytes, warm.bytes + kMostGrowth.bytes);
     }
 
     for (BusyCamera& camera : cameras) {
@@ -68,6 +77,7 @@ TEST(Soak, TwoBusyCamerasCompleteEveryRequestAndHoldNoMoreMemory)
         expectEachCompletedOnce(camera, Clock::now() - began);
         expectCleanEnd(camera.rig);
     }
+    std::printf("Closed: %d bytes in %d blocks\n", heap.live().bytes, heap.live().blocks);
 }
 
 } // namespace
