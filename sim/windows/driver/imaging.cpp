@@ -81,7 +81,8 @@ ByteVector Imaging::statisticsInfo() const
 
 Flash Imaging::takeWantedLight()
 {
-    if (lightMode_ == LightMode::Continuous)
+    // A focus run can switch its light on between the trigger and the still. The flash fires all the same.
+    if (lightMode_ == LightMode::Continuous && !strobeCharged_)
         return Flash::Torch;
     if (stream_.mode == StreamMode::Still || uploadedFlash_ == Flash::Main)
         return std::exchange(strobeCharged_, false) ? Flash::Main : Flash::Off;

@@ -1,5 +1,6 @@
 // Each call that the plug-in makes during some piece of work goes wrong in turn, in every way. The work may fail; the
 // process must live, and the camera must work again as soon as the driver does.
+#include "sim/windows/heap_watch.h"
 #include "tests/system/hostile/support.h"
 
 #include <climits>
@@ -115,12 +116,16 @@ void tryEveryMischief(const Work& work)
     startAfresh(rig);
     const std::vector<Target> targets = callsOf(work, rig);
     ASSERT_FALSE(targets.empty());
-    work.recover(rig);
+    rig.close();
+    const HeapWatch heap(rig.library().module());
+    rig.open();
+    startAfresh(rig);
 
     tryEachCall(work, rig, targets, Mischief::Fail, 0);
     tryEachCall(work, rig, targets, Mischief::Oversized, 0);
     // From here on the driver lies about its handles, and cannot expect to get the right ones back.
     expectCleanEnd(rig);
+    EXPECT_EQ(heap.live().blocks, 0) << heap.live().bytes << " bytes were lost on the way out of a failure";
     rig.open();
     startAfresh(rig);
 

@@ -77,7 +77,6 @@ TEST(Soak, TwoBusyCamerasCompleteEveryRequestAndHoldNoMoreMemory)
         expectEachCompletedOnce(camera, Clock::now() - began);
         expectCleanEnd(camera.rig);
     }
-    std::printf("Closed: %d bytes in %d blocks\n", heap.live().bytes, heap.live().blocks);
 }
 
 } // namespace
