@@ -42,8 +42,8 @@ void Engine::setStatistics(Inputs& inputs)
     const auto block = static_cast<std::uint16_t>(inputs.blockSize);
     const qv_aiq_ae_output ae{nullptr, &exposure.values, &exposure.registers, &exposure.flash, exposure.distance};
     const qv_aiq_color_grid colour{inputs.colour.data(), Inputs::kGridWidth, Inputs::kGridHeight};
-    const qv_aiq_focus_grid focus{Inputs::kGridWidth, Inputs::kGridHeight,  block,
-                                  block,              inputs.focusA.data(), inputs.focusB.data()};
+    const qv_aiq_focus_grid focus{Inputs::kGridWidth,   Inputs::kGridHeight, block, block,
+                                  inputs.focusA.data(), inputs.focusB.data()};
     const qv_face_list faces{inputs.faceCount, &inputs.face};
     const qv_aiq_frame_statistics statistics{.time_us = inputs.timeUs,
                                              .ae_output = &ae,

@@ -92,7 +92,10 @@ private:
 /// The file holds the tuning, the NVM image, and then inputs and results frame by frame.
 class Recording {
 public:
-    Recording(const char* path, std::ios::openmode mode) : file_(path, mode | std::ios::binary), writes_(mode & std::ios::out) {}
+    Recording(const char* path, std::ios::openmode mode)
+        : file_(path, mode | std::ios::binary), writes_(mode & std::ios::out)
+    {
+    }
 
     /// Writes the values or reads them, as the file was opened. False when that failed.
     template <typename... Values>
@@ -128,7 +131,8 @@ private:
 
     void one(Pass& pass)
     {
-        transfer(pass.decisions, pass.tables.weights, pass.tables.toneCurve, pass.tables.gainCurve, pass.tables.shading);
+        transfer(pass.decisions, pass.tables.weights, pass.tables.toneCurve, pass.tables.gainCurve,
+                 pass.tables.shading);
     }
 
     std::fstream file_;

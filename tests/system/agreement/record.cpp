@@ -56,7 +56,8 @@ void measure(sim::Camera& camera, Inputs& inputs)
 void obey(const Decisions& decisions, sim::Camera& camera, Inputs& inputs)
 {
     const qv_aiq_sensor_exposure& codes = decisions.exposure.registers;
-    camera.sensor.write({codes.coarse_integration, codes.analog_gain_code, codes.digital_gain_code, codes.frame_length});
+    camera.sensor.write(
+        {codes.coarse_integration, codes.analog_gain_code, codes.digital_gain_code, codes.frame_length});
     camera.correction = sim::RawCorrection::forLight(camera.light.kelvin);
     inputs.whitePoint = decisions.whitePoint;
     if (decisions.focus.move) {

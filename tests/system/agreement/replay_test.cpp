@@ -32,9 +32,10 @@ std::vector<float> floatsOf(const Decisions& decided)
 {
     const qv_aiq_exposure& exposure = decided.exposure.values;
     const qv_aiq_awb_output& white = decided.whitePoint;
-    std::vector<float> values{exposure.analog_gain,     exposure.digital_gain,   exposure.aperture,       white.r_per_g,
-                              white.b_per_g,            white.preferred_r_per_g, white.preferred_b_per_g, white.distance,
-                              decided.brightnessFactor, decided.meanLevel};
+    std::vector<float> values{exposure.analog_gain,    exposure.digital_gain, exposure.aperture,
+                              white.r_per_g,           white.b_per_g,         white.preferred_r_per_g,
+                              white.preferred_b_per_g, white.distance,        decided.brightnessFactor,
+                              decided.meanLevel};
     values.insert(values.end(), decided.colourMatrix.begin(), decided.colourMatrix.end());
     return values;
 }

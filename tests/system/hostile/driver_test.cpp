@@ -116,6 +116,9 @@ void tryEveryMischief(const Work& work)
     startAfresh(rig);
     const std::vector<Target> targets = callsOf(work, rig);
     ASSERT_FALSE(targets.empty());
+    // The first exception in the DLL, which a failing HDR pipe throws, makes the C++ run-time allocate for good.
+    work.recover(rig);
+    survive(work, rig, {.only = Op::RunProgram});
     rig.close();
     const HeapWatch heap(rig.library().module());
     rig.open();
@@ -205,7 +208,8 @@ TEST(HostileDriver, DuringAnHdrCapture)
         EXPECT_FALSE(still.jpeg.empty());
         merged = still.result && still.result->merged;
     };
-    tryEveryMischief({.prepare = nothing, .run = shoot, .recover = startAfresh, .firstOfInterest = Op::SetHdrExposures});
+    tryEveryMischief(
+        {.prepare = nothing, .run = shoot, .recover = startAfresh, .firstOfInterest = Op::SetHdrExposures});
     EXPECT_TRUE(merged) << "the last capture had a sound driver";
 }
 

@@ -46,9 +46,9 @@ Notification absurdNotification(CameraRig& rig, Random& random)
         return Notification(notify::kStream, record);
     }
 
-    Notification notification(oneOf(random, std::array{notify::kStop, notify::kProcAmp, notify::kCameraControl,
-                                                       notify::kAeTrigger, notify::kCapture, notify::kCapture,
-                                                       notify::kHdrTrigger, set::kQueue}));
+    Notification notification(
+        oneOf(random, std::array{notify::kStop, notify::kProcAmp, notify::kCameraControl, notify::kAeTrigger,
+                                 notify::kCapture, notify::kCapture, notify::kHdrTrigger, set::kQueue}));
     fillWithAbsurdWords(std::span(notification.bytes).subspan(sizeof(GUID)), random);
     return notification;
 }

@@ -25,8 +25,15 @@ Stream smallStream(StreamMode mode)
 std::uint32_t absurdWord(Random& random)
 {
     const std::uint32_t bit = 1u << random.integer(0, 31);
-    const std::array choices{0u,         bit,        bit - 1,    0 - bit,    static_cast<std::uint32_t>(random.bits()),
-                             0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, static_cast<std::uint32_t>(random.integer(1, 16))};
+    const std::array choices{0u,
+                             bit,
+                             bit - 1,
+                             0 - bit,
+                             static_cast<std::uint32_t>(random.bits()),
+                             0x7FFFFFFFu,
+                             0x80000000u,
+                             0xFFFFFFFFu,
+                             static_cast<std::uint32_t>(random.integer(1, 16))};
     return choices[random.integer(0, choices.size() - 1)];
 }
 

@@ -102,26 +102,28 @@ void BusyCamera::awaitCompletions()
 void BusyCamera::sendRequest(Random& random)
 {
     const auto automaticOrNot = oneOf<std::uint32_t>(random, {kAuto, kAuto, kManual});
-    rig.send(oneOf(random, {
-        procAmp(upTo(random, KSPROPERTY_VIDEOPROCAMP_SATURATION), random.integer(-100, 200)),
-        procAmp(KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, random.integer(2000, 9000), automaticOrNot),
-        procAmp(kPowerLineFrequency, random.integer(0, 2), automaticOrNot),
-        cameraControl(KSPROPERTY_CAMERACONTROL_ZOOM, random.integer(0, 60)),
-        cameraControl(KSPROPERTY_CAMERACONTROL_EXPOSURE, random.integer(-11, -3), automaticOrNot),
-        cameraControl(KSPROPERTY_CAMERACONTROL_FOCUS, random.integer(0, 1023), automaticOrNot),
-        extended(kScene, 1u << upTo(random, 12) >> 1),
-        extended(kIso, random.chance(0.7) ? kAuto : 1u << random.integer(1, 8)),
-        extended(kEv, 0, random.integer(-12, 12)),
-        extended(kFlash, oneOf<std::uint32_t>(random, {kFlashOff, kFlashOn, kFlashAuto, kFlashOn | kSingleFlash})),
-        extended(kTorch, oneOf(random, {0, 0, 0, 1, 2}), random.integer(0, 100)),
-        faces(upTo(random, 7)),
-        value(set::kStabilisation, random.chance(0.3)),
-        value(set::kRedEye, random.chance(0.2)),
-        value(set::kJpegQuality, upTo(random, 2)),
-        value(set::kColourEffect, upTo(random, 12)),
-        value(set::kAeTarget, upTo(random, 2)),
-        value(set::kSettings, 4),
-    }));
+    rig.send(oneOf(
+        random,
+        {
+            procAmp(upTo(random, KSPROPERTY_VIDEOPROCAMP_SATURATION), random.integer(-100, 200)),
+            procAmp(KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, random.integer(2000, 9000), automaticOrNot),
+            procAmp(kPowerLineFrequency, random.integer(0, 2), automaticOrNot),
+            cameraControl(KSPROPERTY_CAMERACONTROL_ZOOM, random.integer(0, 60)),
+            cameraControl(KSPROPERTY_CAMERACONTROL_EXPOSURE, random.integer(-11, -3), automaticOrNot),
+            cameraControl(KSPROPERTY_CAMERACONTROL_FOCUS, random.integer(0, 1023), automaticOrNot),
+            extended(kScene, 1u << upTo(random, 12) >> 1),
+            extended(kIso, random.chance(0.7) ? kAuto : 1u << random.integer(1, 8)),
+            extended(kEv, 0, random.integer(-12, 12)),
+            extended(kFlash, oneOf<std::uint32_t>(random, {kFlashOff, kFlashOn, kFlashAuto, kFlashOn | kSingleFlash})),
+            extended(kTorch, oneOf(random, {0, 0, 0, 1, 2}), random.integer(0, 100)),
+            faces(upTo(random, 7)),
+            value(set::kStabilisation, random.chance(0.3)),
+            value(set::kRedEye, random.chance(0.2)),
+            value(set::kJpegQuality, upTo(random, 2)),
+            value(set::kColourEffect, upTo(random, 12)),
+            value(set::kAeTarget, upTo(random, 2)),
+            value(set::kSettings, 4),
+        }));
 }
 
 void BusyCamera::sendAwaitedRequest(Random& random)
@@ -130,7 +132,8 @@ void BusyCamera::sendAwaitedRequest(Random& random)
     const bool manual = random.chance(0.25);
     switch (random.integer(0, 2)) {
     case 0:
-        ledger.post(Done::Exposure, extended(kExposure, manual ? kManual : kAuto | lock, random.integer(5000, 400'000)));
+        ledger.post(Done::Exposure,
+                    extended(kExposure, manual ? kManual : kAuto | lock, random.integer(5000, 400'000)));
         break;
     case 1:
         ledger.post(Done::WhiteBalance, extended(kWhiteBalance, kAuto | lock));
@@ -155,24 +158,25 @@ void BusyCamera::callInterface(Random& random)
     const std::uint32_t choice = upTo(random, 7);
     qv_data_ref makernote{};
 
-    const auto call = oneOf<std::function<HRESULT()>>(random, {
-        [&] { return control->SetSceneMode(static_cast<ADVCI_SCENE_MODE>(choice)); },
-        [&] { return control->SetColorFX(static_cast<ADVCI_COLOR_EFFECT>(choice)); },
-        [&] { return control->SetJpegQuality(static_cast<JPEG_QUALITY_LEVEL>(choice % 3)); },
-        [&] { return control->SetFeature(FID_VIDEO_STABLIZATION, seldom); },
-        [&] { return exposure->SetExposureMode(ExposureMode{choice % 4}); },
-        [&] { return exposure->SetMeteringMode(MeteringMode{choice % 3}); },
-        [&] { return exposure->SetEvCompensation(static_cast<float>(random.uniform(-2, 2))); },
-        [&] { return exposure->SetAeLock(seldom); },
-        [&] { return whiteBalance->SetAwbMode(AwbMode{choice}); },
-        [&] { return whiteBalance->SetAwbLock(seldom); },
-        [&] { return focus->SetFocusMode(FocusMode{choice}); },
-        [&] { return focus->SetFocusLock(seldom); },
-        [&] { return focus->CancelFocus(0); },
-        [&] { return flash->SetFlashMode(FlashMode{choice % 3}); },
-        [&] { return flash->SetTorch(seldom); },
-        [&] { return tuning->GetMakernote(&makernote); },
-    });
+    const auto call = oneOf<std::function<HRESULT()>>(
+        random, {
+                    [&] { return control->SetSceneMode(static_cast<ADVCI_SCENE_MODE>(choice)); },
+                    [&] { return control->SetColorFX(static_cast<ADVCI_COLOR_EFFECT>(choice)); },
+                    [&] { return control->SetJpegQuality(static_cast<JPEG_QUALITY_LEVEL>(choice % 3)); },
+                    [&] { return control->SetFeature(FID_VIDEO_STABLIZATION, seldom); },
+                    [&] { return exposure->SetExposureMode(ExposureMode{choice % 4}); },
+                    [&] { return exposure->SetMeteringMode(MeteringMode{choice % 3}); },
+                    [&] { return exposure->SetEvCompensation(static_cast<float>(random.uniform(-2, 2))); },
+                    [&] { return exposure->SetAeLock(seldom); },
+                    [&] { return whiteBalance->SetAwbMode(AwbMode{choice}); },
+                    [&] { return whiteBalance->SetAwbLock(seldom); },
+                    [&] { return focus->SetFocusMode(FocusMode{choice}); },
+                    [&] { return focus->SetFocusLock(seldom); },
+                    [&] { return focus->CancelFocus(0); },
+                    [&] { return flash->SetFlashMode(FlashMode{choice % 3}); },
+                    [&] { return flash->SetTorch(seldom); },
+                    [&] { return tuning->GetMakernote(&makernote); },
+                });
     call();
 }
 

@@ -17,8 +17,8 @@ using Cameras = std::array<BusyCamera, 2>;
 constexpr int kFramesPerCamera = SOAK_FRAMES / 2;
 constexpr int kRounds = kFramesPerCamera >= 5000 ? 5 : 2;
 
-/// The face detector's scratch space and the shading record grow to fit the largest case that they have met. A block
-/// that is lost with every still, the rarest thing that happens here, comes to more than this.
+/// Buffers grow to fit the largest case that they have met, and the C++ run-time allocates at the first exception.
+/// A block that is lost with every still, the rarest thing that happens here, comes to more than this.
 constexpr HeapUse kMostGrowth{.blocks = 48, .bytes = 200'000};
 
 /// Gives each task a thread on each camera. Passes on what a thread throws.
