@@ -75,11 +75,9 @@ function(qv_add_benchmark name)
     qv_add_program(bench_${name} SOURCES ${name}_bench.cpp USES ${ARG_USES} qv_bench_figures)
 endfunction()
 
-# qv_add_folders(<folder>...): adds those of the folders that have a CMakeLists.txt.
+# qv_add_folders(<folder>...)
 function(qv_add_folders)
     foreach(folder IN LISTS ARGN)
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
-            add_subdirectory(${folder})
-        endif()
+        add_subdirectory(${folder})
     endforeach()
 endfunction()
