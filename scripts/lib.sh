@@ -51,7 +51,11 @@ make_emulated_loader() {
     need_packages gcc qemu-user wine64
     gcc -m32 -O2 -fPIC -shared -nostdlib -DWINE_LOADER="\"$WINE_LOADER\"" -DEMULATED_LOADER="\"$EMULATED_LOADER\"" \
         scripts/emulated_wine.c -o "$EMULATED_LOADER.so"
-    printf '#!/bin/sh\nexec qemu-i386 -E LD_PRELOAD="$0.so" %s "$@"\n' "$WINE_LOADER" >"$EMULATED_LOADER"
+    # LD_PRELOAD cannot hold a path with spaces, so the library is found by its name.
+    cat >"$EMULATED_LOADER" <<END
+#!/bin/sh
+exec qemu-i386 -E LD_LIBRARY_PATH="\${0%/*}" -E LD_PRELOAD="\${0##*/}.so" $WINE_LOADER "\$@"
+END
     chmod +x "$EMULATED_LOADER"
 }
 
