@@ -37,6 +37,12 @@ bool isWorkableInput(const qv_ipf_device_frame& input, const qv_frame_descr& lik
            input.size >= rowAligned(frame.width, frame.height).lumaBytes() && (input.user_address || !frame.data);
 }
 
+/// Fusion and post-processing write the picture with packed rows.
+bool isWorkableOutput(const qv_ipf_device_frame& output, const qv_frame_descr& like)
+{
+    return holdsImage(output, like) && output.frame.stride == output.frame.width;
+}
+
 PipePtr wireEngines(PipeBuilder& pipe)
 {
     const Node in = pipe.input();
@@ -100,7 +106,8 @@ qv_ipf_hdr_pipe::qv_ipf_hdr_pipe(const qv_ipf_device_frame* const inputs[], cons
     output_ = *output;
 
     const qv_frame_descr& reference = frames_[kReferenceFrame].frame;
-    require(isWorkableSide(reference.width) && isWorkableSide(reference.height) && holdsImage(output_, reference));
+    require(isWorkableSide(reference.width) && isWorkableSide(reference.height) &&
+            isWorkableOutput(output_, reference));
     for (const qv_ipf_device_frame& frame : frames_)
         require(isWorkableInput(frame, reference));
 
@@ -114,6 +121,7 @@ ListPtr qv_ipf_hdr_pipe::inputList()
     std::vector<void*> data;
     const auto add = [&](qv_ipf_container_kind kind, std::size_t size, void* header, void* content) {
         shapes.push_back(declareContainer(kind, size));
+        shapes.back().count = 0;
         shapes.back().header = header;
         data.push_back(content);
     };

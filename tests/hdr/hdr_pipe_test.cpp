@@ -118,6 +118,7 @@ TEST(HdrPipe, RefusesFramesThatTheStagesCannotTake)
         [](Capture& capture) { capture.output.frame.width = 158; },
         [](Capture& capture) { capture.frames[0].frame.stride = 192; },
         [](Capture& capture) { capture.frames[1].frame.stride = -160; },
+        [](Capture& capture) { capture.output.frame.stride = 192; },
         [](Capture& capture) { --capture.frames[0].size; },
         [](Capture& capture) { --capture.frames[2].frame.size; },
         [](Capture& capture) { --capture.output.size; },
