@@ -68,9 +68,12 @@ std::uint32_t cctFromXy(float x, float y)
 
 std::uint32_t cctFromXyMcCamy(float x, float y)
 {
-    constexpr float kEpicentreX = 0.3320f;
-    constexpr float kEpicentreY = 0.1858f;
-    const double n = y == kEpicentreY ? 1e6 : (double{x} - kEpicentreX) / (double{y} - kEpicentreY);
+    // The cubic is evaluated in double precision, from the epicentre as published.
+    constexpr double kEpicentreX = 0.3320;
+    constexpr double kEpicentreY = 0.1858;
+    // A float can only equal the epicentre's nearest float.
+    const bool atEpicentre = y == static_cast<float>(kEpicentreY);
+    const double n = atEpicentre ? 1e6 : (double{x} - kEpicentreX) / (double{y} - kEpicentreY);
     return saturate<std::uint32_t>(((-449 * n + 3525) * n - 6823.3) * n + 5520.33);
 }
 

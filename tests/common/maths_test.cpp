@@ -49,6 +49,7 @@ TEST(Maths, ColourTemperatureFollowsPlancksLaw)
     EXPECT_EQ(cctFromXy(0.4476f, 0.4074f), 2855u);
     EXPECT_EQ(cctFromXyMcCamy(0.3127f, 0.3290f), 6505u);
     EXPECT_EQ(cctFromXyMcCamy(0.4476f, 0.4074f), 2856u);
+    EXPECT_EQ(cctFromXyMcCamy(0.28033447f, 0.301f), 9330u); // 9329 from an epicentre rounded to floats
     EXPECT_EQ(cctFromXy(0.2f, 0.2f), 100000u);
     EXPECT_EQ(cctFromXy(0.65f, 0.34f), 1667u);
     EXPECT_EQ(cctFromXyMcCamy(0.4f, 0.1858f), 0u);
