@@ -3,6 +3,8 @@
 #include "common/status.h"
 #include "tuning/container.h"
 
+#include <cstddef>
+
 namespace qv::isp {
 namespace {
 
@@ -49,7 +51,7 @@ GainTable<Count> readGainTable(ByteReader& reader)
     return table;
 }
 
-SharpenOctetTable readSharpenOctet(ByteReader& reader, std::uint8_t version)
+SharpenOctetTable readSharpenOctet(ByteReader& reader, std::uint16_t version)
 {
     using Octet = SharpenOctetTable;
     Octet octet{readGainTable<12, std::uint16_t, Octet::kThresholds>(reader)};
@@ -65,7 +67,7 @@ SharpenOctetTable readSharpenOctet(ByteReader& reader, std::uint8_t version)
 }
 
 /// A pair of zeros counts as no record, and leaves the choice to the next set.
-std::optional<TuningPair> readTuningPair(ByteReader& reader, std::uint8_t version)
+std::optional<TuningPair> readTuningPair(ByteReader& reader, std::uint16_t version)
 {
     TuningPair pair{.low = reader.u16()};
     if (version >= 101)
@@ -73,9 +75,17 @@ std::optional<TuningPair> readTuningPair(ByteReader& reader, std::uint8_t versio
     return pair.low != 0 || pair.high != 0 ? std::optional(pair) : std::nullopt;
 }
 
+/// The ISP's records keep a 16-bit version where other records have a format byte and a reserved one.
+std::uint16_t versionOf(const tuning::Record& record)
+{
+    constexpr std::uint64_t kVersionOffset = offsetof(tuning::libtbd_record_head, format);
+    return record.reader(kVersionOffset).u16();
+}
+
 bool decodeRecord(const tuning::Record& record, TuningSet& set)
 {
     ByteReader reader = record.reader();
+    const std::uint16_t version = versionOf(record);
     switch (static_cast<RecordKind>(record.id % kIdsPerSet)) {
     case RecordKind::Identity:
     case RecordKind::General:
@@ -103,7 +113,7 @@ bool decodeRecord(const tuning::Record& record, TuningSet& set)
         set.gainQuad = readGainTable<4>(reader);
         break;
     case RecordKind::SharpenOctet:
-        set.sharpenOctet = readSharpenOctet(reader, record.version);
+        set.sharpenOctet = readSharpenOctet(reader, version);
         break;
     case RecordKind::DenoiseOctetBytes:
         set.denoiseOctet = DenoiseOctetTable{readGainTable<8, std::uint8_t>(reader), 32};
@@ -112,7 +122,7 @@ bool decodeRecord(const tuning::Record& record, TuningSet& set)
         set.strength = reader.read<qv_isp_2_2_strength>();
         break;
     case RecordKind::TuningPair:
-        set.tuningPair = readTuningPair(reader, record.version);
+        set.tuningPair = readTuningPair(reader, version);
         break;
     case RecordKind::GainTripleA:
         set.gainTripleA = readGainTable<3>(reader);

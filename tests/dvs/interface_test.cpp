@@ -1,4 +1,5 @@
 // Records, refusals, tuning, logs and the GDC's rules.
+#include "dvs/fixed_point.h"
 #include "dvs/gdc_constraints.h"
 #include "dvs/global_motion.h"
 #include "sim/tuning/container_writer.h"
@@ -218,6 +219,30 @@ TEST(DvsLogs, AreWrittenOnlyWhenSwitchedOn)
     }
     fs::current_path(home);
     fs::remove_all(folder);
+}
+
+TEST(DvsGeometry, CountsTheAreasAndRoundsAsTheIspDoes)
+{
+    qv_dvs2_setup setup = fullHdSetup(4, 16);
+    setup.source_bq = {960, 540};
+    setup.output_bq = {800, 450};
+    setup.envelope_bq = {150, 84};
+    DvsRig::printed.clear();
+    DvsRig rig(setup);
+    for (const char* member : {"GridCountH  = 60\n", "GridCountV  = 33\n", "VAreaNumX = 60\n", "VAreaNumY = 32\n",
+                               "HAreaNumX = 59\n", "HAreaNumY = 33\n", "SampleNum = 3867\n", "AreaInv = 0.500000\n"})
+        EXPECT_PRED2(contains, DvsRig::printed, member);
+    EXPECT_EQ(
+        (std::array{rig.coefficients->grid.vertical_coefficients, rig.coefficients->grid.horizontal_coefficients}),
+        (std::array{528u, 960u}));
+
+    const std::pair<double, int> q13[] = {{1, 8191}, {-1, -8192}, {0.5 / 8192, 0}, {1.5 / 8192, 2}, {-2.5 / 8192, -2}};
+    for (const auto& [value, steps] : q13)
+        EXPECT_EQ(dvs::toQ13(value), steps) << value;
+    const std::pair<float, std::uint32_t> q10[] = {{-0.25f, 0},       {0.5f / 1024, 0},      {1.5f / 1024, 2},
+                                                   {577, 577 * 1024}, {8191.999f, 0x7FFFFF}, {8192, 0x7FFFFF}};
+    for (const auto& [pixels, steps] : q10)
+        EXPECT_EQ(dvs::toQ10(pixels), steps) << pixels;
 }
 
 TEST(DvsMedian, TakesTheFirstValueThatReachesHalfTheWeight)

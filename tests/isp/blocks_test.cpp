@@ -137,6 +137,20 @@ TEST(IspTuning, EachFrameTakesWholeRecordsFromItsBestSet)
     EXPECT_EQ(qv_isp_2_2_run(nullptr, nullptr, &out), QV_ERR_ARGUMENT);
 }
 
+TEST(IspTuning, ReadsTheWholeSixteenBitVersion)
+{
+    const sim::TuningRecord octet = record(0x14A, {1, 256, 4000, 8, 8, 8, 400, 800, -400, 400, 3, 40, 80, 120, 160}, 0);
+    sim::ByteVector aiqb = sim::Tuning{{octet}}.aiqb();
+    aiqb[24 + 5] = 1; // the high byte: version 256
+    sim::seal(aiqb);
+    IspRig rig({});
+    rig.context = openIsp(aiqb);
+    ASSERT_TRUE(rig.context);
+    const qv_isp_2_2_gain_octet& block = *rig.run().gain_octet_block;
+    EXPECT_EQ(block.exponent, 3) << "the count word of version 101 on";
+    EXPECT_EQ(ints(block.thresholds), (Ints{40, 80, 120, 160})) << "the table of version 102 on";
+}
+
 TEST(IspFilters, FollowTheGain)
 {
     IspRig rig({record(0x146, {4, 65535, 65535, 0, 1024, 40, 65535, 512, 10, 65535, 512, 99, 99})});
