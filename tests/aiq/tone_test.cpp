@@ -1,3 +1,4 @@
+#include "aiq/gbce/tone_levels.h"
 #include "sim/tuning/picture_records.h"
 #include "tests/aiq/ae_rig.h"
 
@@ -125,6 +126,41 @@ TEST(Tone, OddTuningsGiveWhatTheyHold)
     EXPECT_EQ(curves.tone_curve[7], std::lround(srgb(0.5))) << "too short to stretch";
     ASSERT_EQ(curves.gain_curve_length, 300U);
     EXPECT_NEAR(curves.gain_curve[299], 58 / 0.8, 1);
+}
+
+TEST(Tone, TheLevelsFollowTheRampsOfTheDefaultTuning)
+{
+    const tuning::TuningRecords untuned;
+    const aiq::gbce::ToneTuning tuning(untuned);
+    const aiq::gbce::Percentiles& at = tuning.percentiles;
+    aiq::PercentileList list;
+    for (const float fraction : {at.darkest, at.shadows, at.median, at.lights, at.white, at.specular, at.peak})
+        list.add(fraction);
+
+    struct Case {
+        std::vector<std::pair<int, std::uint32_t>> histogram; // level, count
+        int brightness;
+        float ev;
+        aiq::gbce::Levels expected;
+    };
+    const std::vector<std::pair<int, std::uint32_t>> hazy{{10, 100}, {20, 300}, {40, 500}, {60, 95}, {70, 5}};
+    const std::vector<std::pair<int, std::uint32_t>> wide{{2, 20},    {30, 100}, {60, 400},
+                                                          {120, 400}, {200, 70}, {250, 10}};
+    for (const Case& c :
+         {Case{hazy, 3000, 0, {7, 98, 412}}, Case{hazy, 60, 0, {7, 169, -768}}, Case{hazy, 3000, -1, {7, 196, 412}},
+          Case{hazy, 3000, -11, {7, 98, 412}}, Case{wide, 3000, 0, {0, 256, 0}}, Case{wide, 150, 0, {0, 256, -272}},
+          Case{wide, 5, 0, {0, 256, -1024}}}) {
+        SCOPED_TRACE(testing::Message() << c.histogram.size() << " levels at brightness " << c.brightness << ", EV "
+                                        << c.ev);
+        aiq::Histogram luma;
+        for (const auto& [level, count] : c.histogram)
+            luma.bins[static_cast<std::size_t>(level)] = count;
+        luma.summarise(list);
+        const aiq::gbce::Levels levels = levelsFor({luma, at}, c.brightness, c.ev, tuning);
+        EXPECT_EQ(levels.black, c.expected.black);
+        EXPECT_EQ(levels.white, c.expected.white);
+        EXPECT_EQ(levels.strengthQ10, c.expected.strengthQ10);
+    }
 }
 
 } // namespace
