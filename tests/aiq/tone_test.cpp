@@ -1,3 +1,4 @@
+#include "aiq/context.h"
 #include "aiq/gbce/tone_levels.h"
 #include "sim/tuning/picture_records.h"
 #include "tests/aiq/ae_rig.h"
@@ -126,6 +127,19 @@ TEST(Tone, OddTuningsGiveWhatTheyHold)
     EXPECT_EQ(curves.tone_curve[7], std::lround(srgb(0.5))) << "too short to stretch";
     ASSERT_EQ(curves.gain_curve_length, 300U);
     EXPECT_NEAR(curves.gain_curve[299], 58 / 0.8, 1);
+}
+
+TEST(Tone, TheFixedCurvesAreTheFirstTablesAsTheyStand)
+{
+    // However contrasty the scene, nothing is stretched or blended; only the darkest input is pinned to black.
+    ToneRig rig;
+    rig.gbceSettings.selector = QV_AIQ_GBCE_FIXED;
+    const qv_aiq_gbce_output& curves = rig.show(0, 255, kSunUs);
+    const tuning::ToneRecord::Entry& first = rig.handle()->calibration.records.tone->entries.front();
+    std::vector<std::uint16_t> tone = first.toneCurve;
+    tone.front() = 0;
+    EXPECT_EQ(std::vector(curves.tone_curve, curves.tone_curve + curves.tone_curve_length), tone);
+    EXPECT_EQ(std::vector(curves.gain_curve, curves.gain_curve + curves.gain_curve_length), first.gainCurve);
 }
 
 TEST(Tone, TheLevelsFollowTheRampsOfTheDefaultTuning)
