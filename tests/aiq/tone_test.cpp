@@ -1,4 +1,5 @@
 #include "aiq/context.h"
+#include "aiq/gbce/curve_stretch.h"
 #include "aiq/gbce/tone_levels.h"
 #include "sim/tuning/picture_records.h"
 #include "tests/aiq/ae_rig.h"
@@ -140,6 +141,33 @@ TEST(Tone, TheFixedCurvesAreTheFirstTablesAsTheyStand)
     tone.front() = 0;
     EXPECT_EQ(std::vector(curves.tone_curve, curves.tone_curve + curves.tone_curve_length), tone);
     EXPECT_EQ(std::vector(curves.gain_curve, curves.gain_curve + curves.gain_curve_length), first.gainCurve);
+}
+
+TEST(Tone, ACurveIsBlendedSqueezedAndGivenRampsAtItsEnds)
+{
+    // Tables of 64 entries, a blend weight of 300/1024, and the range 5..40 of a curve as long as the tables.
+    constexpr int kLength = 64;
+    std::vector<std::uint16_t> convex(kLength), steep(kLength), rising(kLength), falling(kLength);
+    for (int i = 0; i < kLength; ++i) {
+        convex[i] = static_cast<std::uint16_t>(i * (i + 63) * 255 / (63 * 126));
+        steep[i] = static_cast<std::uint16_t>(std::min(255, 5 * i));
+        rising[i] = static_cast<std::uint16_t>(100 + i);
+        falling[i] = static_cast<std::uint16_t>(200 - i);
+    }
+    const aiq::gbce::ActiveRange range{5, 40};
+    std::vector<std::uint16_t> curve(kLength);
+    aiq::gbce::buildToneCurve({convex, steep, 300}, range, curve);
+    EXPECT_EQ(curve, (std::vector<std::uint16_t>{0,   1,   2,   3,   4,   5,   5,   11,  17,  22,  28,  35,  41,
+                                                 47,  54,  61,  68,  76,  83,  90,  97,  106, 113, 121, 130, 138,
+                                                 147, 155, 164, 173, 183, 192, 201, 210, 217, 224, 232, 239, 247,
+                                                 247, 248, 248, 248, 249, 249, 249, 250, 250, 250, 251, 251, 251,
+                                                 251, 252, 252, 252, 253, 253, 253, 254, 254, 254, 255, 255}));
+    aiq::gbce::buildGainCurve({rising, falling, 300}, range, curve);
+    EXPECT_EQ(curve, (std::vector<std::uint16_t>{236, 236, 236, 236, 236, 236, 238, 239, 241, 241, 243, 245, 247,
+                                                 249, 249, 250, 252, 252, 254, 256, 258, 260, 260, 261, 263, 265,
+                                                 265, 267, 269, 271, 271, 272, 274, 276, 278, 278, 280, 282, 283,
+                                                 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283,
+                                                 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283}));
 }
 
 TEST(Tone, TheLevelsFollowTheRampsOfTheDefaultTuning)
