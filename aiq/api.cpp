@@ -7,6 +7,7 @@
 
 #include <qv/aiq.h>
 #include <qv/log.h>
+#include <qv/mkn.h>
 
 qv_aiq_context* qv_aiq_init(const qv_aiq_tuning_binary* tuning, const qv_data_ref* nvm, const qv_data_ref* aiqd,
                             uint32_t max_grid_width, uint32_t max_grid_height, const qv_cmc_sections* cmc,
@@ -55,6 +56,8 @@ qv_status qv_aiq_get_aiqd_data(qv_aiq_context* aiq, qv_data_ref* aiqd)
         }
 
         *aiqd = aiq->aiqd.finishBlob();
+        if (!aiqd->data || aiqd->size < sizeof(qv_mkn_blob_head))
+            return QV_ERR_NOT_READY;
         qv_log(QV_LOG_INFO, "Out-aiqd data size: %d", static_cast<int>(aiqd->size));
         return QV_OK;
     });

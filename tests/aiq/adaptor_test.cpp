@@ -1,6 +1,7 @@
 #include "aiq/pa/black_levels.h"
 #include "aiq/pa/brightness_factor.h"
 #include "aiq/pa/shading_schedule.h"
+#include "aiq/pa/shading_trial.h"
 #include "sim/tuning/picture_records.h"
 #include "tests/aiq/ae_rig.h"
 
@@ -197,6 +198,43 @@ TEST(Shading, AFrameThatTellsNothingKeepsTheWeightsOfItsTemperature)
     rig.adapt();
     EXPECT_EQ(rig.weights(), (Weights{256, 0, 0, 0}));
     EXPECT_NE(before, rig.weights());
+}
+
+TEST(Shading, ATrialTakesTheGridsOfANewCrop)
+{
+    // One light, whose red gain doubles on the right half of the grid. The frame was corrected by its own tables, so
+    // trying that light on it must leave no colour, whatever part of the grid the crop takes.
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 4;
+    tuning::Shading shading{.width = kWidth, .height = kHeight};
+    tuning::ShadingGrid& grid = shading.grids.emplace_back();
+    grid.gains.assign(std::size_t{4} * kWidth * kHeight, 4096);
+    constexpr std::size_t kRedPlane = 1; // in the order GRBG
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth / 2; x < kWidth; ++x)
+            grid.gains[kRedPlane * kWidth * kHeight + static_cast<std::size_t>(y * kWidth + x)] = 8192;
+
+    std::vector<qv_aiq_color_cell> cells(16 * 8, {100, 100, 100, 100, 0});
+    const aiq::ColorGrid frame{cells, 16, 8};
+    const GridCrop whole{0, 0, {kWidth, kHeight}};
+    const GridCrop rightHalf{kWidth / 2, 0, {kWidth / 2, kHeight}};
+    const Weights onlyLight{256};
+    ShadingTables wholeTables(shading);
+    wholeTables.mix(onlyLight, whole);
+    ShadingTables halfTables(shading);
+    halfTables.mix(onlyLight, rightHalf);
+
+    ShadingTrial trial(shading, tuning::BayerOrder::Grbg, {16, 8});
+    ASSERT_TRUE(trial.load(frame, whole, wholeTables));
+    EXPECT_LT(trial.tryLight(0).value(), 1e-3F);
+    ASSERT_TRUE(trial.load(frame, rightHalf, halfTables));
+    EXPECT_LT(trial.tryLight(0).value(), 1e-3F);
+    ASSERT_TRUE(trial.load(frame, whole, wholeTables));
+    EXPECT_LT(trial.tryLight(0).value(), 1e-3F);
+
+    // The measure does see tables that do not belong to the crop.
+    ASSERT_TRUE(trial.load(frame, whole, halfTables));
+    EXPECT_GT(trial.tryLight(0).value(), 0.01F);
 }
 
 } // namespace

@@ -11,6 +11,16 @@ namespace {
 
 using aiq::AiqdRecord;
 
+/// The run fails, and its result pointer, which held something, is cleared.
+template <typename Result, typename Run>
+void expectRefused(Run run)
+{
+    Result earlier{};
+    Result* result = &earlier;
+    EXPECT_NE(run(&result), QV_OK);
+    EXPECT_EQ(result, nullptr);
+}
+
 TEST(Handle, SurvivesMissingArgumentsAndAnImpossibleGrid)
 {
     const qv_aiq_frame_statistics empty{};
@@ -29,6 +39,27 @@ TEST(Handle, SurvivesMissingArgumentsAndAnImpossibleGrid)
         EXPECT_EQ(qv_aiq_get_aiqd_data(handle, &blob), QV_OK);
         qv_aiq_deinit(handle);
     }
+
+    // Without room for statistics there are no algorithms: each entry says so, and hands out nothing.
+    qv_aiq_context* handle = qv_aiq_init(nullptr, nullptr, nullptr, ~0U, ~0U, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    const qv_aiq_ae_settings ae{};
+    const qv_aiq_af_settings af{};
+    const qv_aiq_awb_settings awb{};
+    const qv_aiq_pa_settings pa{};
+    const qv_aiq_af_bracket_request focusSteps{};
+    const qv_aiq_ae_bracket_request exposureSteps{};
+    expectRefused<qv_aiq_ae_output>([&](auto** out) { return qv_aiq_ae_run(handle, &ae, out); });
+    expectRefused<qv_aiq_af_output>([&](auto** out) { return qv_aiq_af_run(handle, &af, out); });
+    expectRefused<qv_aiq_awb_output>([&](auto** out) { return qv_aiq_awb_run(handle, &awb, out); });
+    expectRefused<qv_aiq_gbce_output>([&](auto** out) { return qv_aiq_gbce_run(handle, nullptr, out); });
+    expectRefused<qv_aiq_pa_output>([&](auto** out) { return qv_aiq_pa_run(handle, &pa, out); });
+    expectRefused<qv_aiq_af_bracket_set>([&](auto** out) { return qv_aiq_af_bracket(handle, &focusSteps, out); });
+    expectRefused<qv_aiq_ae_bracket_set>([&](auto** out) { return qv_aiq_ae_bracket(handle, &exposureSteps, out); });
+    const qv_aiq_dsd_settings dsd{};
+    qv_aiq_scene scene = 0;
+    EXPECT_NE(qv_aiq_dsd_run(handle, &dsd, &scene), QV_OK);
+    qv_aiq_deinit(handle);
 }
 
 TEST(Handle, TheMakernoteHoldsTheLatestGridAndNoAddresses)

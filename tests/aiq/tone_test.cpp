@@ -1,3 +1,6 @@
+#include "aiq/context.h"
+#include "aiq/gbce/curve_stretch.h"
+#include "aiq/gbce/tone_levels.h"
 #include "sim/tuning/picture_records.h"
 #include "tests/aiq/ae_rig.h"
 
@@ -125,6 +128,81 @@ TEST(Tone, OddTuningsGiveWhatTheyHold)
     EXPECT_EQ(curves.tone_curve[7], std::lround(srgb(0.5))) << "too short to stretch";
     ASSERT_EQ(curves.gain_curve_length, 300U);
     EXPECT_NEAR(curves.gain_curve[299], 58 / 0.8, 1);
+}
+
+TEST(Tone, TheFixedCurvesAreTheFirstTablesAsTheyStand)
+{
+    // However contrasty the scene, nothing is stretched or blended; only the darkest input is pinned to black.
+    ToneRig rig;
+    rig.gbceSettings.selector = QV_AIQ_GBCE_FIXED;
+    const qv_aiq_gbce_output& curves = rig.show(0, 255, kSunUs);
+    const tuning::ToneRecord::Entry& first = rig.handle()->calibration.records.tone->entries.front();
+    std::vector<std::uint16_t> tone = first.toneCurve;
+    tone.front() = 0;
+    EXPECT_EQ(std::vector(curves.tone_curve, curves.tone_curve + curves.tone_curve_length), tone);
+    EXPECT_EQ(std::vector(curves.gain_curve, curves.gain_curve + curves.gain_curve_length), first.gainCurve);
+}
+
+TEST(Tone, ACurveIsBlendedSqueezedAndGivenRampsAtItsEnds)
+{
+    // Tables of 64 entries, a blend weight of 300/1024, and the range 5..40 of a curve as long as the tables.
+    constexpr int kLength = 64;
+    std::vector<std::uint16_t> convex(kLength), steep(kLength), rising(kLength), falling(kLength);
+    for (int i = 0; i < kLength; ++i) {
+        convex[i] = static_cast<std::uint16_t>(i * (i + 63) * 255 / (63 * 126));
+        steep[i] = static_cast<std::uint16_t>(std::min(255, 5 * i));
+        rising[i] = static_cast<std::uint16_t>(100 + i);
+        falling[i] = static_cast<std::uint16_t>(200 - i);
+    }
+    const aiq::gbce::ActiveRange range{5, 40};
+    std::vector<std::uint16_t> curve(kLength);
+    aiq::gbce::buildToneCurve({convex, steep, 300}, range, curve);
+    EXPECT_EQ(curve, (std::vector<std::uint16_t>{0,   1,   2,   3,   4,   5,   5,   11,  17,  22,  28,  35,  41,
+                                                 47,  54,  61,  68,  76,  83,  90,  97,  106, 113, 121, 130, 138,
+                                                 147, 155, 164, 173, 183, 192, 201, 210, 217, 224, 232, 239, 247,
+                                                 247, 248, 248, 248, 249, 249, 249, 250, 250, 250, 251, 251, 251,
+                                                 251, 252, 252, 252, 253, 253, 253, 254, 254, 254, 255, 255}));
+    aiq::gbce::buildGainCurve({rising, falling, 300}, range, curve);
+    EXPECT_EQ(curve, (std::vector<std::uint16_t>{236, 236, 236, 236, 236, 236, 238, 239, 241, 241, 243, 245, 247,
+                                                 249, 249, 250, 252, 252, 254, 256, 258, 260, 260, 261, 263, 265,
+                                                 265, 267, 269, 271, 271, 272, 274, 276, 278, 278, 280, 282, 283,
+                                                 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283,
+                                                 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283, 283}));
+}
+
+TEST(Tone, TheLevelsFollowTheRampsOfTheDefaultTuning)
+{
+    const tuning::TuningRecords untuned;
+    const aiq::gbce::ToneTuning tuning(untuned);
+    const aiq::gbce::Percentiles& at = tuning.percentiles;
+    aiq::PercentileList list;
+    for (const float fraction : {at.darkest, at.shadows, at.median, at.lights, at.white, at.specular, at.peak})
+        list.add(fraction);
+
+    struct Case {
+        std::vector<std::pair<int, std::uint32_t>> histogram; // level, count
+        int brightness;
+        float ev;
+        aiq::gbce::Levels expected;
+    };
+    const std::vector<std::pair<int, std::uint32_t>> hazy{{10, 100}, {20, 300}, {40, 500}, {60, 95}, {70, 5}};
+    const std::vector<std::pair<int, std::uint32_t>> wide{{2, 20},    {30, 100}, {60, 400},
+                                                          {120, 400}, {200, 70}, {250, 10}};
+    for (const Case& c :
+         {Case{hazy, 3000, 0, {7, 98, 412}}, Case{hazy, 60, 0, {7, 169, -768}}, Case{hazy, 3000, -1, {7, 196, 412}},
+          Case{hazy, 3000, -11, {7, 98, 412}}, Case{wide, 3000, 0, {0, 256, 0}}, Case{wide, 150, 0, {0, 256, -272}},
+          Case{wide, 5, 0, {0, 256, -1024}}}) {
+        SCOPED_TRACE(testing::Message() << c.histogram.size() << " levels at brightness " << c.brightness << ", EV "
+                                        << c.ev);
+        aiq::Histogram luma;
+        for (const auto& [level, count] : c.histogram)
+            luma.bins[static_cast<std::size_t>(level)] = count;
+        luma.summarise(list);
+        const aiq::gbce::Levels levels = levelsFor({luma, at}, c.brightness, c.ev, tuning);
+        EXPECT_EQ(levels.black, c.expected.black);
+        EXPECT_EQ(levels.white, c.expected.white);
+        EXPECT_EQ(levels.strengthQ10, c.expected.strengthQ10);
+    }
 }
 
 } // namespace
