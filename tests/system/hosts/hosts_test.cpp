@@ -3,6 +3,8 @@
 #include "tests/system/stills/makernote.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <numeric>
 
 namespace sim {
@@ -98,6 +100,86 @@ TEST_F(Registered, EachRawFrameFollowsASoundMakernote)
         rig.step(5);
     }
     EXPECT_NE(checksums[1], checksums[2]) << "3A has written into it meanwhile";
+}
+
+/// Smooth shading with a fine grain on top, different in each channel.
+FrameBytes shadedFrame(const Format& format)
+{
+    FrameBytes frame(static_cast<std::size_t>(format.rowBytes()) * format.rows());
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const int row = static_cast<int>(i / format.rowBytes());
+        const int column = static_cast<int>(i % format.rowBytes());
+        const int grain = static_cast<int>((i * 2654435761u) >> 29);
+        frame[i] = static_cast<std::uint8_t>(40 + (column * 7 + row * 3) % 160 / 2 + grain);
+    }
+    return frame;
+}
+
+/// The largest distance of an NV12 thumbnail from the means of the still's blocks, each channel on its own: a
+/// block is edge x edge samples of luma or of one chroma channel. YUY2 is reduced by whole pixel pairs, so each
+/// output luma is the mean of every other sample over twice the edge, and only even output rows keep chroma.
+double largestError(const Thumbnail& thumbnail, const FrameBytes& still, const Format& format, int edge)
+{
+    const bool packed = format.subtype == MFVideoFormat_YUY2;
+    const int width = thumbnail.format.width;
+    const int height = thumbnail.format.height;
+    double largest = 0;
+    const auto compare = [&](double mean, std::size_t at) {
+        largest = std::max(largest, std::abs(mean - thumbnail.pixels.at(at)));
+    };
+    const auto mean = [&](int top, int rowStep, int left, int columnStep, int rows, std::size_t planeStart) {
+        double sum = 0;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < edge; ++x)
+                sum += still[planeStart + static_cast<std::size_t>(top + y * rowStep) * format.rowBytes() + left +
+                             x * columnStep];
+        }
+        return sum / (rows * edge);
+    };
+    const std::size_t chromaPlane = static_cast<std::size_t>(format.rowBytes()) * format.height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int pair = x / 2;
+            if (packed) {
+                compare(mean(y * edge, 1, 4 * pair * edge + 2 * (x % 2), 4, edge, 0), std::size_t(y) * width + x);
+                if (y % 2 == 0)
+                    compare(mean(y * edge, 1, 4 * pair * edge + 1 + 2 * (x % 2), 4, edge, 0),
+                            std::size_t(width) * height + std::size_t(y / 2) * width + x);
+            } else {
+                compare(mean(y * edge, 1, x * edge, 1, edge, 0), std::size_t(y) * width + x);
+                if (y % 2 == 0)
+                    compare(mean(y / 2 * edge, 1, 2 * pair * edge + x % 2, 2, edge, chromaPlane),
+                            std::size_t(width) * height + std::size_t(y / 2) * width + x);
+            }
+        }
+    }
+    return largest;
+}
+
+TEST_F(Registered, ThumbnailsOfEightMegapixelStillsAreTheMeansOfTheirBlocks)
+{
+    constexpr int kWidth = 3280;
+    constexpr int kHeight = 2464;
+    const Format nv12{MFVideoFormat_NV12, kWidth, kHeight};
+    const Format yuy2{MFVideoFormat_YUY2, kWidth, kHeight};
+    const auto source = make<DeviceSource>(&driver, std::vector<Pin>{{kImagePin, {nv12, yuy2}}});
+    PinHost image(rig.library().createTransform(), *source.Get(), 0);
+    driver.identity.downscaleCode = 8;
+
+    for (const Format& wanted : {nv12, Format{MFImageFormat_JPEG, kWidth, kHeight}, yuy2}) {
+        const Format delivered = image.choose(wanted);
+        const FrameBytes still = shadedFrame(delivered);
+        const int pitch = delivered.rowBytes() + 64;
+        const Thumbnail thumbnail = thumbnailOf(image.pass(make2DSample(still, delivered.rowBytes(), pitch)).Get());
+        // 3280 / 16 is odd: the reduced rows are one sample longer than the thumbnail's.
+        ASSERT_EQ(thumbnail.format, (Format{MFVideoFormat_NV12, 204, 154}));
+        const double error = largestError(thumbnail, still, delivered, 16);
+        std::cout << (wanted.subtype == MFImageFormat_JPEG ? "JPEG"
+                      : wanted == nv12                     ? "NV12"
+                                                           : "YUY2")
+                  << " thumbnail: at most " << error << " levels from the block means\n";
+        EXPECT_LE(error, 2);
+    }
 }
 
 TEST_F(Registered, TheKsProxyGetsAControlOfItsOwnThatRuns3A)
