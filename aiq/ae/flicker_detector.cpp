@@ -185,16 +185,19 @@ float FlickerDetector::steadyHalfPeriod()
 std::uint32_t FlickerDetector::classify(std::int32_t frequencyHz)
 {
     frequenciesHz_.push(frequencyHz);
-    const std::int64_t median = frequenciesHz_.value().value_or(0);
+    return mainsOf(frequenciesHz_.value().value_or(0), frequenciesHz_.ring(0));
+}
 
+std::uint32_t mainsOf(std::int64_t medianHz, std::span<const std::int32_t> recentHz)
+{
     std::int64_t scatter = 0;
-    for (const std::int32_t sample : frequenciesHz_.ring(0))
-        scatter += std::abs(sample - median);
-    if (scatter / kFrequencyFrames >= kMaxFrequencyScatterHz)
+    for (const std::int32_t sample : recentHz)
+        scatter += std::abs(sample - medianHz);
+    if (recentHz.empty() || scatter / std::ssize(recentHz) >= kMaxFrequencyScatterHz)
         return QV_AIQ_FLICKER_AUTO;
-    if (std::abs(median - 50) < kFrequencyToleranceHz)
+    if (std::abs(medianHz - 50) < kFrequencyToleranceHz)
         return QV_AIQ_FLICKER_50HZ;
-    return std::abs(median - 60) < kFrequencyToleranceHz ? QV_AIQ_FLICKER_60HZ : QV_AIQ_FLICKER_AUTO;
+    return std::abs(medianHz - 60) < kFrequencyToleranceHz ? QV_AIQ_FLICKER_60HZ : QV_AIQ_FLICKER_AUTO;
 }
 
 } // namespace qv::aiq::ae

@@ -18,6 +18,10 @@
 
 namespace qv::aiq::ae {
 
+/// The mains that the band frequencies of the last frames agree on: QV_AIQ_FLICKER_50HZ or _60HZ, else
+/// QV_AIQ_FLICKER_AUTO. `medianHz` is the median of `recentHz`; their mean distance from it must be small.
+std::uint32_t mainsOf(std::int64_t medianHz, std::span<const std::int32_t> recentHz);
+
 class FlickerDetector {
 public:
     explicit FlickerDetector(GridSize maxGrid);

@@ -102,8 +102,8 @@ Bump findHeadBump(Profile profile, int fullScale)
         return {};
 
     const int slack = truncated(0.08 * fullScale);
-    const Extent shoulders{footOfSlope(profile, head.first, body.first, slack),
-                           footOfSlope(profile, head.last, body.last, slack)};
+    const Extent shoulders{footOfSlope(profile, head.first, 0, slack),
+                           footOfSlope(profile, head.last, length - 1, slack)};
     const int nearSide = head.first - shoulders.first + 1;
     const int farSide = shoulders.last - head.last + 1;
     const float height = static_cast<float>(std::ranges::max(profile.subspan(head.first, head.length()))) - base;

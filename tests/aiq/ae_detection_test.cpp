@@ -149,6 +149,12 @@ TEST(AeDarkSubject, OnlyAHeadOnShouldersScores)
     EXPECT_GT(scoreOf(backlit([](double x, double y) { return person(y, 1 - x); }), 4), 0.5);
 
     EXPECT_EQ(scoreOf(upsideDown, 1), 0);
+    // The shoulders are measured out to where the picture ends, so a head far from the middle is none.
+    const auto aside = [](double x, double y) {
+        const bool head = std::hypot((x - 0.7) / 0.12, (y - 0.47) / 0.3) < 1;
+        return head || (y > 0.72 && std::abs(x - 0.7) < 0.25);
+    };
+    EXPECT_EQ(scoreOf(backlit(aside), 1), 0);
     EXPECT_EQ(scoreOf(backlit([](double x, double y) { return y > 0.3 && std::abs(x - 0.5) < 0.25; }), 1), 0);
     EXPECT_EQ(scoreOf(sim::Scene(), 1), 0);
 }

@@ -1,6 +1,7 @@
 // From a total exposure to time, gains and register codes.
 #include "aiq/ae/convergence.h"
 #include "aiq/ae/exposure_program.h"
+#include "aiq/ae/flicker_detector.h"
 #include "aiq/ae/gain_codes.h"
 #include "aiq/ae/metering_pattern.h"
 #include "aiq/ae/sensor_clock.h"
@@ -87,6 +88,32 @@ TEST(AePlanning, FlickerFreeTimesAreWholePeriodsAtTheSameTotal)
         EXPECT_EQ(makeFlickerFree(exposure, test.mode, test.previousUs), test.expectedUs != test.timeUs);
         EXPECT_EQ(exposure.exposure_time_us, test.expectedUs) << test.timeUs;
         EXPECT_NEAR(exposure.analog_gain * test.expectedUs, test.gain * test.timeUs, 0.1);
+    }
+}
+
+TEST(AePlanning, MainsAreTheMedianOfSteadyBandFrequencies)
+{
+    const struct {
+        std::array<std::int32_t, 5> hz;
+        std::uint32_t expected;
+    } cases[] = {
+        {{49, 50, 51, 50, 50}, QV_AIQ_FLICKER_50HZ},
+        {{59, 61, 60, 62, 60}, QV_AIQ_FLICKER_60HZ},
+        // The median of an alternation is the side that has three, and the others are only 10 Hz off it.
+        {{50, 60, 50, 60, 50}, QV_AIQ_FLICKER_50HZ},
+        {{60, 50, 60, 50, 60}, QV_AIQ_FLICKER_60HZ},
+        {{50, 50, 50, 0, 0}, QV_AIQ_FLICKER_AUTO}, // until five frames have a frequency
+        {{50, 50, 50, 100, 100}, QV_AIQ_FLICKER_AUTO},
+        {{55, 55, 55, 55, 55}, QV_AIQ_FLICKER_AUTO},
+        {{48, 48, 48, 47, 48}, QV_AIQ_FLICKER_50HZ},
+        {{46, 47, 47, 47, 48}, QV_AIQ_FLICKER_AUTO},
+    };
+    for (const auto& test : cases) {
+        TemporalFilter<std::int32_t> median(FilterKind::Median, 5);
+        for (const std::int32_t hz : test.hz)
+            median.push(hz);
+        EXPECT_EQ(mainsOf(median.value().value_or(0), median.ring(0)), test.expected)
+            << test.hz[0] << " " << test.hz[1];
     }
 }
 

@@ -170,6 +170,7 @@ TEST(Scene, FacesAreJudgedBySizeLightAndMask)
     EXPECT_EQ(with(2048, QV_AIQ_SCENE_CLOSE_UP_PORTRAIT, kDarkUs), QV_AIQ_SCENE_CLOSE_UP_PORTRAIT);
     EXPECT_EQ(with(2048, ~0U, 10'000, 1500), QV_AIQ_SCENE_BABY);
     EXPECT_EQ(with(2048, ~0U, 10'000, 1501), QV_AIQ_SCENE_CLOSE_UP_PORTRAIT);
+    EXPECT_EQ(with(2048, ~0U, 10'000, 65536 + 1500), QV_AIQ_SCENE_CLOSE_UP_PORTRAIT) << "beyond 16 bits is far";
 }
 
 TEST(Scene, FireworksAndActionShowOverTime)
