@@ -364,6 +364,9 @@ TEST(Awb, RecordsItsTuningAndAllocatesNothingInAFrame)
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kBoxWidening, 512))[10], 1.6F);
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kBoxWidening, 320))[10], 1.25F);
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kGamutCeiling, 333))[36], 1.45F);
+    EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kGamutCeiling, 334))[36], 1.3046875F);
+    const Rig coarse(sim::Scene(), tunedWith(sim::whiteBalanceRecord().setU16(offset::kLocusPointCount, 4)));
+    EXPECT_EQ(coarse.note<std::uint32_t>(QV_MKN_FMT_U8, 79).at(3), 10U); // the fewest locus points
 
     AwbRig rig(4000, sim::Scene::chart());
     rig.gridWidth = rig.gridHeight = 150;
