@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -34,6 +36,22 @@ WhitePoint seenBySensor(sim::Rgb colour, double kelvin)
 {
     const sim::Rgb seen = sim::transform(sim::surfaceToSensor(kelvin), colour);
     return {seen.r / seen.g, seen.b / seen.g};
+}
+
+/// The temperature of the simulated black body whose grey lies nearest to a white point, in mired.
+double miredOfNearestLight(const WhitePoint& white)
+{
+    static const std::vector<WhitePoint> kLocus = [] {
+        std::vector<WhitePoint> locus;
+        for (double mired = 50; mired <= 700; mired += 0.5)
+            locus.push_back(sim::whitePoint(1e6 / mired));
+        return locus;
+    }();
+    const auto distance = [&](const WhitePoint& point) {
+        return std::hypot(point.redPerGreen - white.redPerGreen, point.bluePerGreen - white.bluePerGreen);
+    };
+    const auto nearest = std::ranges::min_element(kLocus, {}, distance);
+    return 50 + 0.5 * static_cast<double>(nearest - kLocus.begin());
 }
 
 RigSetup tunedWith(const sim::TuningRecord& record)
@@ -164,13 +182,17 @@ TEST(Awb, ModesKeepToTheirTemperaturesWhateverTheLight)
             const double nearest = std::clamp<double>(kelvin, preset.range.low, preset.range.high);
             EXPECT_NEAR(1e6 / rig.runAwb().cct, 1e6 / nearest, 20) << kelvin << " K, mode " << preset.mode;
         }
+        // Judged by the reported temperature, and by the light whose grey the white point matches.
         double worst = 0;
+        double worstLight = 0;
         for (std::uint32_t manual = 2856; manual <= 6500; manual += 20) {
             const qv_aiq_cct_range range{manual, manual};
             rig.awbSettings = {QV_AIQ_FRAME_STILL, QV_AIQ_AWB_MANUAL_RANGE, &range, nullptr};
             worst = std::max(worst, std::abs(1e6 / rig.runAwb().cct - 1e6 / manual));
+            worstLight = std::max(worstLight, std::abs(miredOfNearestLight(rig.white()) - 1e6 / manual));
         }
         EXPECT_LT(worst, 20) << kelvin;
+        EXPECT_LT(worstLight, 20) << kelvin;
     }
 }
 
@@ -342,6 +364,9 @@ TEST(Awb, RecordsItsTuningAndAllocatesNothingInAFrame)
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kBoxWidening, 512))[10], 1.6F);
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kBoxWidening, 320))[10], 1.25F);
     EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kGamutCeiling, 333))[36], 1.45F);
+    EXPECT_EQ(tuningOf(sim::whiteBalanceRecord().setU16(offset::kGamutCeiling, 334))[36], 1.3046875F);
+    const Rig coarse(sim::Scene(), tunedWith(sim::whiteBalanceRecord().setU16(offset::kLocusPointCount, 4)));
+    EXPECT_EQ(coarse.note<std::uint32_t>(QV_MKN_FMT_U8, 79).at(3), 10U); // the fewest locus points
 
     AwbRig rig(4000, sim::Scene::chart());
     rig.gridWidth = rig.gridHeight = 150;

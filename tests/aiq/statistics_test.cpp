@@ -185,6 +185,15 @@ TEST(Statistics, RegionsAreClippedAndChangesMeasured)
     EXPECT_FALSE(frame.regionLuma({100, 100, 200, 200}));
     EXPECT_FALSE(frame.regionLuma({8192, 8192, 0, 0}));
 
+    // A frame keeps twenty regions, here columns [left, right) of the 8; a known one is found once the cache is full.
+    const FrameStatistics& cached = handler.set(input.frame);
+    int regions = 0;
+    for (int left = 0; left < 8; ++left)
+        for (int right = left + 1; right <= 8; ++right)
+            EXPECT_EQ(cached.regionLuma({left * 1024, 0, right * 1024, 8192}).has_value(), ++regions <= 20)
+                << left << ".." << right;
+    EXPECT_EQ(cached.regionLuma({0, 0, 8192, 8192}), 125);
+
     for (const int expected : {100, 50, 33, 0}) {
         const FrameStatistics& still = handler.set(input.frame);
         EXPECT_EQ(still.sceneChange(), expected);
