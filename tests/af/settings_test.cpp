@@ -163,6 +163,7 @@ TEST(FocusSettings, TheWindowsCoverTheRegionAndStayOnTheGrid)
     const Case cases[] = {
         {"default", 24, 18, QV_AIQ_FRAME_PREVIEW, {}, {3, 3, 21, 15}},
         {"too few columns to overlap", 19, 15, QV_AIQ_FRAME_PREVIEW, {}, {2, 3, 17, 12}},
+        {"odd, but enough columns to overlap", 21, 9, QV_AIQ_FRAME_PREVIEW, {}, {4, 1, 16, 7}},
         {"whole frame, rounded up beyond the grid", 81, 62, QV_AIQ_FRAME_PREVIEW, {0, 0, 8192, 8192}, {1, 1, 79, 61}},
         {"small, in a corner", 80, 60, QV_AIQ_FRAME_PREVIEW, {7692, 0, 500, 500}, {56, 0, 80, 18}},
         {"absurd", 80, 60, QV_AIQ_FRAME_PREVIEW, {INT_MAX, INT_MIN, INT_MAX, -1}, {26, 0, 80, 39}},
