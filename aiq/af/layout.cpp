@@ -3,10 +3,10 @@
 namespace qv::aiq::af {
 
 Layout::Layout(int columnCount, int rowCount)
-    : columns(columnCount), rows(rowCount), count(columns * rows), quarter(count / 4), third(std::max(count / 3, 1)),
-      half(count / 2), twoThirds(std::max(2 * count / 3, 1)), threeQuarters(std::max(3 * count / 4, 1)),
-      centre(count / 2), up(centre), left(std::max(centre - 1, 0)), right(std::min(centre + 1, count - 1)),
-      down(centre), bottomRowStart(count)
+    : columns(columnCount), rows(rowCount), count(columns * rows), quarter(std::max(count / 4, 1)),
+      third(std::max(count / 3, 1)), half(std::max(count / 2, 1)), twoThirds(std::max(2 * count / 3, 1)),
+      threeQuarters(std::max(3 * count / 4, 1)), centre(count / 2), up(centre), left(std::max(centre - 1, 0)),
+      right(std::min(centre + 1, count - 1)), down(centre), bottomRowStart(count)
 {
     if (rows % 2 == 1 && rows >= 3 && columns >= 2) {
         up = (rows / 2 - 1) * columns + columns / 2;
