@@ -14,7 +14,8 @@ struct Layout {
     int rows;
     int count;
 
-    // Shares of the count, each at least 1.
+    // Shares of the count, each at least 1: a share of 0 would let any one window carry a vote, and a layout of
+    // fewer than four windows would never come to rest.
     int quarter;
     int third;
     int half;

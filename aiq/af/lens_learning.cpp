@@ -41,8 +41,8 @@ float infinityWeight(const LensTable& lens, const Optics& optics, Position posit
     const auto band = static_cast<float>(lens.infinity + optics.infinityTolerance - start);
     if (band <= 0)
         return 1;
-    const float belowMidpoint = static_cast<float>(start - position) + 0.65f * band;
-    return 1 - 1 / (std::exp(belowMidpoint / (0.15f * band)) + 1);
+    const float belowMidpoint = static_cast<float>(start) + 0.65f * band - static_cast<float>(position);
+    return 1 - 1 / (std::exp(belowMidpoint * (1 / (0.15f * band))) + 1);
 }
 
 } // namespace

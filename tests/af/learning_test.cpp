@@ -1,5 +1,6 @@
 // Lens learning, seen through the aiqd records, which these tests read with offsets of their own.
 #include "aiq/af/lens_learning.h"
+#include "aiq/af/table_update.h"
 #include "tests/af/aiqd_records.h"
 #include "tests/af/focus_rig.h"
 
@@ -188,6 +189,8 @@ TEST(FocusLearning, AveragesAndSideCountsKeepTheirStoredMeaning)
 
     learner.measure(300, 40, 25);
     EXPECT_EQ(field<std::uint16_t>(moves(), moves_offset::kAverages + 2 * 300), 40 * 19 / 20);
+    learner.measure(250, 300);
+    EXPECT_EQ(field<std::uint16_t>(moves(), moves_offset::kAverages + 2 * 250), 255) << "a change is kept in a byte";
 }
 
 TEST(FocusLearning, TheTableGrowsToThePositionsThatChangeThePicture)
@@ -216,6 +219,36 @@ TEST(FocusLearning, TheTableGrowsToThePositionsThatChangeThePicture)
     learner.measure(580, 20, 20'000);
     learner.learning.adjust(learner.lens);
     EXPECT_EQ(field<std::uint16_t>(learner.record(aiq::AiqdRecord::AfLensTable), ends_offset::kRankedHighMean), 580);
+}
+
+TEST(FocusLearning, InfinityStepsWithTheLogarithmOfTheEvidence)
+{
+    // On an actuator of 600 the table must keep 270 positions from its lowest to its macro end. Lists and estimate are
+    // empty, so only the lowest focused position can move infinity, by trunc(ln(distance x searches)).
+    const aiq::af::Optics optics{.highestPosition = 600};
+    struct Case {
+        std::uint32_t searches;
+        std::uint16_t lowestFocus;
+        int infinity, lowest, at2800mm;
+    };
+    const Case cases[] = {
+        {1, 185, 177, 97, 183},    // ln 10: 2; the lowest stays 80 below infinity
+        {100, 185, 181, 101, 187}, // ln 1000: 6
+        {1, 176, 175, 100, 181},   // ln 1: nothing moves
+        {1, 170, 175, 100, 181},   // below infinity
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.searches << " searches ending at " << c.lowestFocus);
+        aiq::af::LensTable lens;
+        aiq::af::MoveRecord moves(1024, optics, lens);
+        moves.focusTotal = c.searches;
+        moves.lowestFocus = c.lowestFocus;
+        const auto changes = updateLensTable(lens, optics, moves, aiq::af::EndsRecord(1024));
+        EXPECT_EQ(changes.infinity, c.infinity != 175);
+        EXPECT_FALSE(changes.lowest || changes.macroEnd);
+        EXPECT_EQ((std::array{lens.infinity, lens.lowest, lens.at2800mm, lens.macroEnd}),
+                  (std::array{c.infinity, c.lowest, c.at2800mm, 430}));
+    }
 }
 
 } // namespace

@@ -54,6 +54,18 @@ TEST(Focus, FindsTheSubjectRestsAndFollowsIt)
     }
 }
 
+TEST(Focus, ALayoutOfFewWindowsFocusesAndRests)
+{
+    for (const auto& [columns, rows] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}}) {
+        SCOPED_TRACE(testing::Message() << columns << " x " << rows << " windows");
+        RigSetup setup;
+        setup.tuning.set(
+            sim::focusRecord().setU8(sim::focus_offset::kColumns, columns).setU8(sim::focus_offset::kRows, rows));
+        for (const Stream& stream : kStreams)
+            focusRestAndFollow(stream, 300, 160, setup);
+    }
+}
+
 TEST(FocusSweep, FindsEverySubjectFromEveryStart)
 {
     const RigSetup setup;

@@ -1,4 +1,5 @@
 // Everything but the search: arguments, the fixed modes, the bracket, the region and the tuning record.
+#include "aiq/af/layout.h"
 #include "aiq/af/lens.h"
 #include "aiq/af/tuning.h"
 #include "tests/af/focus_rig.h"
@@ -162,6 +163,7 @@ TEST(FocusSettings, TheWindowsCoverTheRegionAndStayOnTheGrid)
     const Case cases[] = {
         {"default", 24, 18, QV_AIQ_FRAME_PREVIEW, {}, {3, 3, 21, 15}},
         {"too few columns to overlap", 19, 15, QV_AIQ_FRAME_PREVIEW, {}, {2, 3, 17, 12}},
+        {"odd, but enough columns to overlap", 21, 9, QV_AIQ_FRAME_PREVIEW, {}, {4, 1, 16, 7}},
         {"whole frame, rounded up beyond the grid", 81, 62, QV_AIQ_FRAME_PREVIEW, {0, 0, 8192, 8192}, {1, 1, 79, 61}},
         {"small, in a corner", 80, 60, QV_AIQ_FRAME_PREVIEW, {7692, 0, 500, 500}, {56, 0, 80, 18}},
         {"absurd", 80, 60, QV_AIQ_FRAME_PREVIEW, {INT_MAX, INT_MIN, INT_MAX, -1}, {26, 0, 80, 39}},
@@ -214,6 +216,43 @@ TEST(FocusSettings, TheTuningRecordScalesTheDefaultsAndCannotBreakThem)
     EXPECT_EQ(layout(4, 2), std::pair(4, 2));
     for (const auto& refused : {layout(0, 3), layout(4, 4), layout(4, 2, 100), layout(4, 2, 101, 0)})
         EXPECT_EQ(refused, std::pair(5, 3));
+}
+
+TEST(FocusSettings, TheLayoutNamesItsWindowsAndQuorums)
+{
+    struct Case {
+        int columns, rows;
+        std::array<int, 5> quorums; // quarter, third, half, two thirds, three quarters
+        std::array<int, 5> cross;   // centre, up, left, right, down
+        std::vector<int> corners;
+        int bottomRowStart;
+    };
+    const Case cases[] = {
+        {5, 3, {3, 5, 7, 10, 11}, {7, 2, 6, 8, 12}, {0, 4, 10, 14}, 10},
+        {3, 3, {2, 3, 4, 6, 6}, {4, 1, 3, 5, 7}, {0, 2, 6, 8}, 6},
+        {4, 2, {2, 2, 4, 5, 6}, {4, 4, 3, 5, 4}, {}, 8},
+        {3, 1, {1, 1, 1, 2, 2}, {1, 1, 0, 2, 1}, {}, 3},
+        {1, 1, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        const aiq::af::Layout layout(c.columns, c.rows);
+        EXPECT_EQ(layout.count, c.columns * c.rows);
+        EXPECT_EQ((std::array{layout.quarter, layout.third, layout.half, layout.twoThirds, layout.threeQuarters}),
+                  c.quorums);
+        EXPECT_EQ((std::array{layout.centre, layout.up, layout.left, layout.right, layout.down}), c.cross);
+        std::uint32_t crossBits = 0;
+        for (const int window : c.cross)
+            crossBits |= 1u << window;
+        EXPECT_EQ(layout.cross.bits(), crossBits) << "the centre belongs to the cross";
+        std::vector<int> corners;
+        for (int window = 0; window < layout.count; ++window) {
+            if (layout.corners.has(window))
+                corners.push_back(window);
+        }
+        EXPECT_EQ(corners, c.corners);
+        EXPECT_EQ(layout.bottomRowStart, c.bottomRowStart);
+    }
 }
 
 } // namespace
