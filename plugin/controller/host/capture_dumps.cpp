@@ -1,5 +1,6 @@
 #include "plugin/controller/host/capture_dumps.h"
 
+#include "plugin/controller/portable/chunk_copy.h"
 #include "plugin/controller/portable/tuning_file.h"
 #include "plugin/platform/dump_file.h"
 #include "plugin/platform/files.h"
@@ -23,15 +24,13 @@ bool writeAll(HANDLE file, Bytes bytes)
 bool copyRest(HANDLE source, HANDLE destination)
 {
     std::vector<std::uint8_t> chunk(0x400000);
-    for (bool copiedSome = false;; copiedSome = true) {
+    const auto read = [&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
         DWORD count = 0;
-        if (!ReadFile(source, chunk.data(), chunk.size(), &count, nullptr))
-            return false;
-        if (count == 0)
-            return copiedSome;
-        if (!writeAll(destination, Bytes(chunk).first(count)))
-            return false;
-    }
+        if (!ReadFile(source, buffer.data(), buffer.size(), &count, nullptr))
+            return std::nullopt;
+        return count;
+    };
+    return copyInChunks(chunk, read, [&](Bytes bytes) { return writeAll(destination, bytes); });
 }
 
 } // namespace

@@ -76,7 +76,10 @@ STDMETHODIMP FocusControl::StartFocus(IMFAsyncCallback* callback, IUnknown* stat
     const ScopedLock lock(lock_);
     if (!available_ || !shared_.stream.allowsFocusRun() || shared_.isCaptureArmed())
         return E_FAIL;
-    QV_RETURN_IF_FAILED(MFCreateAsyncResult(nullptr, callback, state, caller.GetAddressOf()));
+    // Without a callback there is no one to tell, and the queue would call through a null pointer. The run goes
+    // ahead all the same.
+    if (callback)
+        QV_RETURN_IF_FAILED(MFCreateAsyncResult(nullptr, callback, state, caller.GetAddressOf()));
     StartCaptureFocus();
     waitingCaller_.Swap(caller);
     return S_OK;

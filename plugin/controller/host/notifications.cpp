@@ -9,8 +9,12 @@ namespace qv::plugin {
 void CAdvCI3A::OnNotificationEvent()
 {
     ADVCI_NOTIFICATION notification;
-    while (SUCCEEDED(shared_.driver.fetch(method::kNextNotification, notification)) && dispatch(notification)) {
+    HRESULT result = S_OK;
+    while (SUCCEEDED(result = shared_.driver.fetch(method::kNextNotification, notification))) {
+        if (!dispatch(notification))
+            return;
     }
+    traceProgress("3A: the notification queue gave 0x%08lX", result);
 }
 
 bool CAdvCI3A::dispatch(const ADVCI_NOTIFICATION& notification)

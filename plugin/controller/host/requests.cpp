@@ -8,10 +8,14 @@ namespace qv::plugin {
 
 void CAdvCI3A::OnControlRequestEvent()
 {
-    for (ADVCI_REQUEST request; SUCCEEDED(shared_.driver.fetch(method::kNextRequest, request));) {
+    ADVCI_REQUEST request;
+    HRESULT result = S_OK;
+    // A failing fetch is the usual end: the queue is empty. A short record ends the drain too.
+    while (SUCCEEDED(result = shared_.driver.fetch(method::kNextRequest, request))) {
         traceProgress("3A: request {%08lX} %u", request.item.set.Data1, request.item.id);
         dispatch(request);
     }
+    traceProgress("3A: the request queue gave 0x%08lX", result);
 }
 
 void CAdvCI3A::dispatch(const ADVCI_REQUEST& request)

@@ -47,6 +47,21 @@ TEST(OverFrames, AFocusRunTellsItsLastCallerOnly)
     EXPECT_NEAR(rig.camera().lens.position, sim::module::focusPosition(1000), 20);
 }
 
+TEST(OverFrames, AFocusRunWithoutACallbackTellsNoOne)
+{
+    CameraRig rig(smallCamera());
+    rig.start();
+    rig.step(10);
+    const auto earlier = sim::make<FocusCallback>();
+    EXPECT_EQ(invoke(rig, Af::StartFocus, static_cast<IMFAsyncCallback*>(earlier.Get()), nullptr), S_OK);
+    EXPECT_EQ(invoke(rig, Af::StartFocus, nullptr, nullptr), S_OK);
+    EXPECT_EQ(earlier->references(), 1u);
+
+    rig.step(60);
+    EXPECT_NEAR(rig.camera().lens.position, sim::module::focusPosition(1000), 20);
+    EXPECT_EQ(earlier->verdict.get_future().wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}
+
 TEST(OverFrames, ExposureObeysItsLockAndTheFrameRate)
 {
     CameraRig rig(smallCamera());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <source_location>
 
 namespace sim {
@@ -146,10 +147,10 @@ std::int32_t bitsOf(float value)
 /// A window array: left, right, top, bottom and a spare.
 class Window {
 public:
-    explicit Window(std::vector<std::int32_t> values) : elements(std::move(values))
+    explicit Window(std::vector<std::int32_t> values, ULONG elementSize = 4) : elements(std::move(values))
     {
         array_.cDims = 1;
-        array_.cbElements = 4;
+        array_.cbElements = elementSize;
         array_.pvData = elements.data();
         array_.rgsabound[0].cElements = elements.size();
     }
@@ -161,6 +162,29 @@ public:
 private:
     SAFEARRAY array_{};
 };
+
+/// Five elements to a row, and two rows.
+struct TwoRows {
+    struct Destroy {
+        void operator()(SAFEARRAY* array) const { SafeArrayDestroy(array); }
+    };
+
+    SAFEARRAY* array() const { return array_.get(); }
+
+private:
+    SAFEARRAYBOUND bounds_[2] = {{2, 0}, {5, 0}};
+    std::unique_ptr<SAFEARRAY, Destroy> array_{SafeArrayCreate(VT_I4, 2, bounds_)};
+};
+
+/// The driver claims `length` bytes for the next record that it hands out with `op`.
+Action cutShort(sim::Op op, ULONG length, Action action)
+{
+    return [=](CameraRig& rig) {
+        const auto claim = [length](sim::Exchange& exchange, HRESULT&) { exchange.returned = length; };
+        rig.driver().inject({.kind = sim::Fault::Tamper, .only = op, .tamper = claim});
+        return action(rig);
+    };
+}
 
 // clang-format off
 
@@ -314,6 +338,8 @@ void hostWindowCalls(CameraRig& rig)
     Window beyond({10, 161, 20, 120, 0});
     Window negative({-1, 160, 20, 120, 0});
     Window tooShort({10, 160, 20, 120});
+    Window halfWords({10, 160, 20, 120, 0}, 2);
+    const TwoRows twoRows;
     Window answer({9, 9, 9, 9, 9});
     play(rig, {
         {start(sim::StreamMode::Preview)},
@@ -325,8 +351,12 @@ void hostWindowCalls(CameraRig& rig)
         {call(Ae::SetExposureWindow, beyond.array()), E_INVALIDARG},
         {call(Ae::SetExposureWindow, negative.array()), E_INVALIDARG},
         {call(Ae::SetExposureWindow, tooShort.array()), E_INVALIDARG},
+        {call(Ae::SetExposureWindow, halfWords.array()), E_INVALIDARG},
+        {call(Ae::SetExposureWindow, twoRows.array()), E_INVALIDARG},
         {call(Ae::SetExposureWindow, nullptr), E_POINTER},
         {call(Ae::GetExposureWindow, tooShort.array()), E_INVALIDARG},
+        {call(Ae::GetExposureWindow, twoRows.array()), E_INVALIDARG},
+        {call(Af::SetFocusWindow, twoRows.array()), E_INVALIDARG},
         {call(Ae::GetExposureWindow, answer.array())},
         {call(Af::StartFocus, nullptr, nullptr)},
     });
@@ -449,6 +479,20 @@ void anUnknownNotificationEndsTheDrain(CameraRig& rig)
     });
 }
 
+void aShortRecordEndsTheDrain(CameraRig& rig)
+{
+    play(rig, {
+        {cutShort(sim::Op::NextRequest, 207, send(procAmp(kPowerLine, 1)))},
+        {get(Ae::GetFlickerMode), 2},
+        {send(procAmp(kPowerLine, 1))},
+        {get(Ae::GetFlickerMode), 1},
+        {cutShort(sim::Op::NextNotification, 159, send(changeOf(sim::notify::kProcAmp, procAmp(kPowerLine, 0))))},
+        {get(Ae::GetFlickerMode), 1},
+        {send(changeOf(sim::notify::kProcAmp, procAmp(kPowerLine, 0)))},
+        {get(Ae::GetFlickerMode), 0},
+    });
+}
+
 void requestsInAStream(CameraRig& rig)
 {
     const Record spot = region({40, 30, 120, 90}, kRegionFocus | kRegionExposure);
@@ -494,6 +538,7 @@ TEST(HostCamera, RequestsAreAppliedAndAnswered)
     exposureRequests(rig);
     otherRequests(rig);
     anUnknownNotificationEndsTheDrain(rig);
+    aShortRecordEndsTheDrain(rig);
     requestsInAStream(rig);
 }
 
