@@ -145,6 +145,27 @@ TEST(RedEyeSteps, NoRowWideEnoughFailsTheCorrection)
     EXPECT_TRUE(traceRedEdges(wider, flat.image(), std::nullopt));
 }
 
+TEST(RedEyeSteps, AnArchWithoutRedEdgesGetsNoneFromItsNeighbours)
+{
+    const Greys flat(40, 6, [](int, int) { return 50; });
+    const auto columns = [](const Positions& boundaries, int outward) {
+        Side side = {Lines::Columns, outward, 2};
+        for (const std::optional<int>& boundary : boundaries)
+            side.lines.push_back({18 + static_cast<int>(side.lines.size()), 2, boundary});
+        return side;
+    };
+    Outline outline = {.left = rowsWith(Positions(6, 18), -1, 20),
+                       .right = rowsWith(Positions(6, 24), 1, 20),
+                       .top = columns(Positions(7), -1),
+                       .bottom = columns({5, {}, 5, 5, {}, 5, 5}, 1)};
+    ASSERT_TRUE(traceRedEdges(outline, flat.image(), std::nullopt));
+    for (const ScanLine& scan : outline.top.lines)
+        EXPECT_FALSE(scan.redEdge) << scan.line;
+    // The red rows span columns 20 to 22; column 22 found no boundary, and takes its neighbour's red edge.
+    for (const ScanLine& scan : outline.bottom.lines)
+        EXPECT_EQ(scan.redEdge, scan.line >= 20 && scan.line <= 22 ? std::optional(3) : std::nullopt) << scan.line;
+}
+
 TEST(RedEyeSteps, HistogramBands)
 {
     std::vector<YCbCr> colours(10, {.cr = 10});
