@@ -106,8 +106,8 @@ TEST(RedEye, GivesUpOnAPupilWithoutShadesOfRed)
             bytes[y * kWidth + x] = std::hypot(x - 64, y - 48) <= 8 ? 40 : 200;
     std::fill(bytes.begin() + kWidth * kHeight, bytes.begin() + kWidth * kHeight * 5 / 4, 120);
     std::fill(bytes.begin() + kWidth * kHeight * 5 / 4, bytes.end(), 170);
-    EXPECT_FALSE(correct({bytes.data(), static_cast<std::uint32_t>(bytes.size()), kWidth, kHeight, QV_FRAME_I420},
-                         {64, 48}));
+    EXPECT_FALSE(
+        correct({bytes.data(), static_cast<std::uint32_t>(bytes.size()), kWidth, kHeight, QV_FRAME_I420}, {64, 48}));
 }
 
 TEST(RedEye, RefusesWhatItCannotRead)
