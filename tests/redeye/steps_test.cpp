@@ -107,6 +107,11 @@ TEST(RedEyeSteps, RegionsGrowBySidesAndSurviveTrimming)
                       ".....00"});
     EXPECT_EQ(growDark(hook.image(), {0, 0}).area(), 9);
 
+    // A U as tall as a region may be: the downward sweep stops once it is full, but the upward one takes the right arm.
+    const Greys tall(3, Region::kLongestSide,
+                     [](int x, int y) { return x != 1 || y == Region::kLongestSide - 1 ? 0 : 255; });
+    EXPECT_EQ(growDark(tall.image(), {0, 0}).area(), 2 * Region::kLongestSide + 1);
+
     const Greys comb({"0909090909090909090909090", //
                       "9999999999999999999999999", //
                       "9900099999999999999999999"});
