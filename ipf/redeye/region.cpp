@@ -69,13 +69,14 @@ std::optional<Region> Region::grow(const Image& image, const Growth& growth)
     return region;
 }
 
-/// Spreads each row into the next, from the top down (1) or from the bottom up (-1), and on into new rows.
+/// Spreads each row into the next, from the top down (1) or from the bottom up (-1), and on into new rows. Only the
+/// downward sweep stops once the region is as tall as it may be; the upward one still widens its rows.
 void Region::sweep(const Image& image, const Growth& growth, int direction)
 {
     const bool down = direction > 0;
     const int limit = down ? growth.extent.bottom() : growth.extent.y;
-    for (int y = down ? top_ : bottom(); (limit - y) * direction > 0 && std::ssize(rows_) < kLongestSide;
-         y += direction) {
+    const auto mayGrow = [&] { return !down || std::ssize(rows_) < kLongestSide; };
+    for (int y = down ? top_ : bottom(); (limit - y) * direction > 0 && mayGrow(); y += direction) {
         const int next = y + direction;
         if (next >= top_ && next <= bottom()) {
             spreadInto(rows_[next - top_], next, spansAt(y), image, growth);

@@ -166,9 +166,10 @@ private:
         mask_.set(block, mark);
     }
 
+    /// Less than half as far from the skin as from the pupil, in squared distance, and nearer the skin in luma.
     bool isClearlySkin(YCbCr colour) const
     {
-        return squaredDistance(colour, references_.skin) < squaredDistance(colour, references_.pupil) / 2 &&
+        return 2 * squaredDistance(colour, references_.skin) < squaredDistance(colour, references_.pupil) &&
                std::abs(colour.y - references_.skin.y) < std::abs(colour.y - references_.pupil.y);
     }
 

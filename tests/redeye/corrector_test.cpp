@@ -97,6 +97,19 @@ TEST(RedEye, LeavesACleanBlackPupilAndFlatSkinAlone)
     }
 }
 
+// Every pixel has the same chroma, so no Cr threshold can tell the pupil from what lies around it.
+TEST(RedEye, GivesUpOnAPupilWithoutShadesOfRed)
+{
+    std::vector<std::uint8_t> bytes(kWidth * kHeight * 3 / 2);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            bytes[y * kWidth + x] = std::hypot(x - 64, y - 48) <= 8 ? 40 : 200;
+    std::fill(bytes.begin() + kWidth * kHeight, bytes.begin() + kWidth * kHeight * 5 / 4, 120);
+    std::fill(bytes.begin() + kWidth * kHeight * 5 / 4, bytes.end(), 170);
+    EXPECT_FALSE(
+        correct({bytes.data(), static_cast<std::uint32_t>(bytes.size()), kWidth, kHeight, QV_FRAME_I420}, {64, 48}));
+}
+
 TEST(RedEye, RefusesWhatItCannotRead)
 {
     Still still = photograph(DrawnEye{.x = 64, .y = 48}, Still::I420);

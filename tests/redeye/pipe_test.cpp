@@ -8,6 +8,9 @@
 #include <qv/face.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace qv;
 using namespace qv::test;
@@ -137,6 +140,98 @@ TEST(RedEyePipe, CorrectsFacesThatTheDetectorFinds)
         EXPECT_TRUE(differsOnlyNear(after, still, {face.leftEye(), face.rightEye()}, 24));
     }
     EXPECT_LE(missedEyes, 1);
+}
+
+/// A grey portrait, enlarged and tinted like skin, with red discs painted over its pupils.
+struct RedEyedPortrait {
+    static constexpr int kScale = 2;
+    static constexpr int kMargin = 60;
+    static constexpr float kPupilRadius = 5;
+
+    sim::Picture picture;
+    std::vector<sim::DrawnFace::Place> pupils;
+};
+
+/// Antialiased: each pixel takes the share of its 4 x 4 samples that fall inside.
+void paintDisc(sim::Picture& picture, sim::DrawnFace::Place centre, float radius, const sim::DrawnEye::Colour& colour)
+{
+    for (int y = static_cast<int>(centre.y - radius) - 1; y <= centre.y + radius + 1; ++y) {
+        for (int x = static_cast<int>(centre.x - radius) - 1; x <= centre.x + radius + 1; ++x) {
+            int inside = 0;
+            for (int sample = 0; sample < 16; ++sample)
+                inside += std::hypot(x + (sample % 4 + 0.5f) / 4 - 0.5f - centre.x,
+                                     y + (sample / 4 + 0.5f) / 4 - 0.5f - centre.y) <= radius;
+            for (int channel = 0; channel < 3; ++channel)
+                picture.at(x, y, channel) = static_cast<std::uint8_t>(
+                    (picture.at(x, y, channel) * (16 - inside) + colour[channel] * inside + 8) / 16);
+        }
+    }
+}
+
+/// The pupils that the photographs' landmark table gives for `file`.
+std::optional<std::array<float, 4>> pupilsOf(const std::string& file)
+{
+    std::ifstream table(QV_PHOTOGRAPHS "/faces/landmarks.csv");
+    std::string line;
+    std::getline(table, line);
+    std::vector<std::string> columns;
+    for (std::stringstream header(line); std::getline(header, line, ',');)
+        columns.push_back(line);
+    const auto first = std::ranges::find(columns, "pupil_l_x") - columns.begin();
+    while (std::getline(table, line)) {
+        std::vector<std::string> fields;
+        for (std::stringstream row(line); std::getline(row, line, ',');)
+            fields.push_back(line);
+        if (fields.size() == columns.size() && fields[0] == file)
+            return std::array{std::stof(fields[first]), std::stof(fields[first + 1]), std::stof(fields[first + 2]),
+                              std::stof(fields[first + 3])};
+    }
+    return std::nullopt;
+}
+
+std::optional<RedEyedPortrait> redEyedPortrait(const std::string& file)
+{
+    const std::optional<sim::Picture> grey = sim::loadPicture(QV_PHOTOGRAPHS "/faces/" + file, 1);
+    const std::optional<std::array<float, 4>> pupils = pupilsOf(file);
+    if (!grey || !pupils)
+        return std::nullopt;
+    constexpr int k = RedEyedPortrait::kScale;
+    constexpr int margin = RedEyedPortrait::kMargin;
+    RedEyedPortrait portrait = {sim::Picture(grey->width * k + 2 * margin, grey->height * k + 2 * margin, 3, 150)};
+    for (int y = 0; y < grey->height * k; ++y) {
+        for (int x = 0; x < grey->width * k; ++x) {
+            const int level = grey->at(x / k, y / k);
+            for (int channel = 0; channel < 3; ++channel)
+                portrait.picture.at(x + margin, y + margin, channel) =
+                    static_cast<std::uint8_t>(level * sim::DrawnEye::kSkin[channel] / 224);
+        }
+    }
+    for (int eye = 0; eye < 2; ++eye) {
+        // Landmarks count from the centre of the top-left pixel.
+        const sim::DrawnFace::Place pupil = {((*pupils)[2 * eye] + 0.5f) * k - 0.5f + margin,
+                                             ((*pupils)[2 * eye + 1] + 0.5f) * k - 0.5f + margin};
+        portrait.pupils.push_back(pupil);
+        paintDisc(portrait.picture, pupil, RedEyedPortrait::kPupilRadius, sim::DrawnEye::kRedPupil);
+    }
+    return portrait;
+}
+
+TEST(RedEyePipe, CorrectsAPhotographedFaceWithRedPupils)
+{
+    if (!std::filesystem::exists(QV_PHOTOGRAPHS))
+        GTEST_SKIP() << "the photographs are not in " QV_PHOTOGRAPHS;
+    const std::optional<RedEyedPortrait> portrait = redEyedPortrait("lon-001_03.jpg");
+    ASSERT_TRUE(portrait);
+    sim::Picture noisy = portrait->picture;
+    addNoise(noisy, 1, 1);
+    Still still(noisy, Still::Nv12, 16);
+
+    const Still after = runPipe(still);
+    for (const sim::DrawnFace::Place pupil : portrait->pupils) {
+        EXPECT_GT(pupilRedness(still, pupil.x, pupil.y, RedEyedPortrait::kPupilRadius), 90);
+        EXPECT_LT(pupilRedness(after, pupil.x, pupil.y, RedEyedPortrait::kPupilRadius), 20);
+    }
+    EXPECT_TRUE(differsOnlyNear(after, still, portrait->pupils, 24));
 }
 
 TEST(RedEyePipe, TakesAStrideOfZeroAsPackedRowsInEveryEngine)

@@ -107,6 +107,11 @@ TEST(RedEyeSteps, RegionsGrowBySidesAndSurviveTrimming)
                       ".....00"});
     EXPECT_EQ(growDark(hook.image(), {0, 0}).area(), 9);
 
+    // A U as tall as a region may be: the downward sweep stops once it is full, but the upward one takes the right arm.
+    const Greys tall(3, Region::kLongestSide,
+                     [](int x, int y) { return x != 1 || y == Region::kLongestSide - 1 ? 0 : 255; });
+    EXPECT_EQ(growDark(tall.image(), {0, 0}).area(), 2 * Region::kLongestSide + 1);
+
     const Greys comb({"0909090909090909090909090", //
                       "9999999999999999999999999", //
                       "9900099999999999999999999"});
@@ -143,6 +148,27 @@ TEST(RedEyeSteps, NoRowWideEnoughFailsTheCorrection)
     EXPECT_FALSE(traceRedEdges(narrow, flat.image(), std::nullopt));
     Outline wider = {.left = rowsWith(Positions(6, 18), -1, 20), .right = rowsWith(Positions(6, 24), 1, 20)};
     EXPECT_TRUE(traceRedEdges(wider, flat.image(), std::nullopt));
+}
+
+TEST(RedEyeSteps, AnArchWithoutRedEdgesGetsNoneFromItsNeighbours)
+{
+    const Greys flat(40, 6, [](int, int) { return 50; });
+    const auto columns = [](const Positions& boundaries, int outward) {
+        Side side = {Lines::Columns, outward, 2};
+        for (const std::optional<int>& boundary : boundaries)
+            side.lines.push_back({18 + static_cast<int>(side.lines.size()), 2, boundary});
+        return side;
+    };
+    Outline outline = {.left = rowsWith(Positions(6, 18), -1, 20),
+                       .right = rowsWith(Positions(6, 24), 1, 20),
+                       .top = columns(Positions(7), -1),
+                       .bottom = columns({5, {}, 5, 5, {}, 5, 5}, 1)};
+    ASSERT_TRUE(traceRedEdges(outline, flat.image(), std::nullopt));
+    for (const ScanLine& scan : outline.top.lines)
+        EXPECT_FALSE(scan.redEdge) << scan.line;
+    // The red rows span columns 20 to 22; column 22 found no boundary, and takes its neighbour's red edge.
+    for (const ScanLine& scan : outline.bottom.lines)
+        EXPECT_EQ(scan.redEdge, scan.line >= 20 && scan.line <= 22 ? std::optional(3) : std::nullopt) << scan.line;
 }
 
 TEST(RedEyeSteps, HistogramBands)
