@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace qv::plugin {
 namespace {
 
@@ -38,16 +40,16 @@ protected:
     CAdvCIHDR hdr{DriverChannel(*driver.Get())};
 };
 
-TEST_F(HdrCapture, BuffersHoldTheRowsThatThePipeWrites)
+TEST_F(HdrCapture, BuffersHoldPackedRowsWhateverThePinsRowsAreLike)
 {
     const struct {
         sim::Format format;
         std::uint32_t frameBytes;
         std::uint32_t registeredStride; ///< the pin's own
-        std::size_t buffers;            ///< a packed still has an output buffer of its own
+        std::size_t buffers;            ///< a YUY2 still has an output buffer of its own
     } cases[] = {
         {{MFVideoFormat_NV12, 128, 96}, 128 * 96 * 3 / 2, 128, 3},
-        {{MFVideoFormat_NV12, 128, 96, 160}, 160 * 96 * 3 / 2, 160, 3},
+        {{MFVideoFormat_NV12, 128, 96, 160}, 128 * 96 * 3 / 2, 160, 3},
         {{MFVideoFormat_YUY2, 128, 96}, 128 * 96 * 3 / 2, 256, 4},
     };
     for (const auto& still : cases) {
@@ -110,6 +112,25 @@ TEST_F(HdrCapture, EndsWithTheMiddleExposureAndUsesItsBuffersUp)
     hdr.Capture();
     EXPECT_TRUE(driver->calls().empty());
     EXPECT_EQ(driver->violations(), std::vector<std::string>{});
+}
+
+TEST_F(HdrCapture, WithDumpsOnWritesTheInputsAndTheResult)
+{
+    const std::filesystem::path folder = L"C:\\Zarvel\\Dump\\MFT0";
+    const auto file = [&](int index) { return folder / ("HDR_128x96_0000_" + std::to_string(index) + ".nv12"); };
+    for (const int index : {0, 1, 2, 10})
+        std::filesystem::remove(file(index));
+
+    hdr.applySettings({.flags = ADVCI_HDR_SETTINGS::kOn | ADVCI_HDR_SETTINGS::kDump});
+    ASSERT_EQ(configure({MFVideoFormat_NV12, 128, 96, 160}), S_OK);
+    ASSERT_TRUE(hdr.PrepareBuffers());
+    hdr.SendBuffers();
+    hdr.Capture();
+    for (const int index : {0, 1, 2, 10}) {
+        EXPECT_EQ(std::filesystem::file_size(file(index)), 128u * 96 * 3 / 2) << index;
+        std::filesystem::remove(file(index));
+    }
+    EXPECT_EQ(wordOf(driver->calls(Op::HdrReportResult).at(0), 1), 1u);
 }
 
 } // namespace
