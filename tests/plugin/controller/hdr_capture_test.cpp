@@ -22,9 +22,12 @@ class HdrCapture : public testing::Test {
 protected:
     HdrCapture() { hdr.applySettings({.flags = ADVCI_HDR_SETTINGS::kOn}); }
 
+    /// The frame size is set apart, for it may be one that no buffer could hold.
     HRESULT configure(const sim::Format& format)
     {
-        return hdr.SetStillMediaType(PINNAME_IMAGE, sim::makeVideoType(format).Get());
+        const ComPtr<IMFMediaType> type = sim::makeVideoType({format.subtype, 2, 2, format.stride});
+        MFSetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, format.width, format.height);
+        return hdr.SetStillMediaType(PINNAME_IMAGE, type.Get());
     }
 
     std::vector<std::uint32_t> allocatedSizes() const
