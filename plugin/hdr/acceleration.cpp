@@ -92,8 +92,10 @@ void* AccLoadProgramResource(void* acc, std::uint32_t index, std::uint32_t* leng
         FindResourceW(module, MAKEINTRESOURCEW(kFirstResource + index - QV_IPF_PROGRAM_DEGHOST), L"BINARY");
     if (!resource)
         return nullptr;
-    const Bytes program = bytesAt(LockResource(LoadResource(module, resource)), SizeofResource(module, resource));
-    return program.empty() ? nullptr : makeProgramRecord(accOf(acc), program, length);
+    const HGLOBAL loaded = LoadResource(module, resource);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = bytes ? SizeofResource(module, resource) : 0;
+    return size == 0 ? nullptr : makeProgramRecord(accOf(acc), bytesAt(bytes, size), length);
 }
 
 std::int32_t AccSendProgram(void* acc, void* record, std::uint32_t length)

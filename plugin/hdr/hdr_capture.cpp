@@ -71,17 +71,18 @@ HRESULT CAdvCIHDR::SetStillMediaType(const GUID& category, IMFMediaType* type)
     QV_RETURN_IF_FAILED(GetDefaultStride(type, &pinStride));
     QV_RETURN_IF_FAILED(getFrameSize(type, size));
 
-    const bool packed = ClassifyMediaType(type) == StreamFormat::Yuy2;
-    const std::uint32_t stride = packed ? size.width : static_cast<std::uint32_t>(pinStride);
-    const std::uint64_t lumaBytes = std::uint64_t{stride} * size.height;
-    if (pinStride <= 0 || size.width == 0 || stride < size.width || lumaBytes == 0 || lumaBytes > INT32_MAX / 3 * 2)
+    // The pipe works on 4:2:0 frames whose rows follow each other without a gap, whatever the pin's rows are like.
+    const bool yuy2 = ClassifyMediaType(type) == StreamFormat::Yuy2;
+    const std::uint64_t lumaBytes = std::uint64_t{size.width} * size.height;
+    if (pinStride <= 0 || static_cast<std::uint32_t>(pinStride) < size.width || lumaBytes == 0 ||
+        lumaBytes > INT32_MAX / 3 * 2)
         return MF_E_INVALIDMEDIATYPE;
 
     format_ = StillFormat{.frame = {.size = static_cast<std::uint32_t>(lumaBytes * 3 / 2),
                                     .width = static_cast<std::int32_t>(size.width),
                                     .height = static_cast<std::int32_t>(size.height),
-                                    .layout = packed ? QV_FRAME_I420 : QV_FRAME_NV12,
-                                    .stride = static_cast<std::int32_t>(stride)},
+                                    .layout = yuy2 ? QV_FRAME_I420 : QV_FRAME_NV12,
+                                    .stride = static_cast<std::int32_t>(size.width)},
                           .pinStride = static_cast<std::uint32_t>(pinStride)};
     return S_OK;
 }
@@ -114,7 +115,7 @@ bool CAdvCIHDR::PrepareBuffers()
         if (!input)
             return false;
     }
-    if (format_->isPacked())
+    if (format_->isYuy2())
         buffers.output = pipe_.memory().allocate(format_->frame.size);
     buffers_ = std::move(buffers);
     return true;
@@ -159,7 +160,7 @@ void CAdvCIHDR::Capture()
     BufferHandle driversOutput;
     const bool hasDriversOutput =
         SUCCEEDED(driver_.call(method::kHdrObtainOutput, driversOutput)) && driversOutput.holds(format.frame.size);
-    BufferHandle* output = format.isPacked() ? buffers_->output.get() : hasDriversOutput ? &driversOutput : nullptr;
+    BufferHandle* output = format.isYuy2() ? buffers_->output.get() : hasDriversOutput ? &driversOutput : nullptr;
 
     CAdvCICP::Exposures exposures;
     for (std::size_t i = 0; i < exposures.size(); ++i) {
@@ -171,7 +172,7 @@ void CAdvCIHDR::Capture()
     dump(result, kResultDumpIndex);
 
     driver_.call(method::kHdrReportResult,
-                 ResultReport{.mustCopy = !merged || dumps() || format.isPacked(), .buffer = result.handle});
+                 ResultReport{.mustCopy = !merged || dumps() || format.isYuy2(), .buffer = result.handle});
     FreeBuffers();
     driver_.call(method::kHdrEndCapture, std::uint32_t{1});
 }

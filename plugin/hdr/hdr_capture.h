@@ -41,14 +41,14 @@ private:
         qv_frame_descr frame{};      ///< as the pipe sees it, without data
         std::uint32_t pinStride = 0; ///< as the driver is told
 
-        /// A packed still is merged as planes, in a buffer of its own from which the driver converts it.
-        bool isPacked() const { return frame.layout == QV_FRAME_I420; }
+        /// A YUY2 still is merged as planes, in a buffer of its own from which the driver converts it.
+        bool isYuy2() const { return frame.layout == QV_FRAME_I420; }
     };
 
     struct Buffers {
         StillFormat format; ///< at the time of their allocation
         std::array<CAdvCIISP::Buffer, 3> inputs;
-        CAdvCIISP::Buffer output; ///< for a packed still
+        CAdvCIISP::Buffer output; ///< for a YUY2 still
 
         qv_ipf_device_frame frameIn(BufferHandle& buffer) const;
     };

@@ -23,8 +23,9 @@ std::optional<std::uint32_t> ReadEnableAutoFocus()
 
 std::optional<std::string> readCameraString(const char* name)
 {
-    char text[1024] = {};
-    if (!readCameraValue(name, RRF_RT_REG_SZ, text, sizeof text - 1))
+    // Room for 129 characters and the terminator; a longer value is not read at all.
+    char text[130] = {};
+    if (!readCameraValue(name, RRF_RT_REG_SZ, text, sizeof text))
         return std::nullopt;
     return text;
 }

@@ -94,9 +94,11 @@ void CameraRig::open()
 {
     close();
     const auto source = make<DeviceSource>(
-        driver_.Get(), std::vector<Pin>{{kPreviewPin, {formatFor(MFVideoFormat_NV12, setup_.preview)}},
-                                        {kCapturePin, {formatFor(MFVideoFormat_NV12, setup_.video)}},
-                                        {kImagePin, {formatFor(MFVideoFormat_NV12, setup_.still)}}});
+        driver_.Get(),
+        std::vector<Pin>{
+            {kPreviewPin, {formatFor(MFVideoFormat_NV12, setup_.preview)}},
+            {kCapturePin, {formatFor(MFVideoFormat_NV12, setup_.video)}},
+            {kImagePin, {{MFVideoFormat_NV12, setup_.still.width, setup_.still.height, setup_.stillStride}}}});
     std::vector<PinHost> pins;
     for (const DWORD id : {kPreview, kVideo, kImage})
         pins.emplace_back(setup_.createTransform ? setup_.createTransform() : library_.createTransform(), *source.Get(),

@@ -34,7 +34,8 @@ struct RigSetup {
     Size preview{320, 240};
     Size video{640, 480};
     Size still{320, 240};
-    int stillPitch = 0; ///< unless 0, stills come in 2-D buffers whose rows are this far apart
+    int stillPitch = 0;  ///< unless 0, stills come in 2-D buffers whose rows are this far apart
+    int stillStride = 0; ///< the image pin's default stride; 0 states none
 
     std::wstring dll = dllWithStandIns();
     /// Without one, transforms come from the DLL's class object. It must lead to `dll`.

@@ -49,6 +49,7 @@ HRESULT CAdvCI3AEISP::SetSceneMode(std::uint32_t scene)
     whiteBalance_.SetAwbMode(preset->whiteBalance);
     exposure_.SetFlickerMode(static_cast<std::int32_t>(preset->flicker));
     exposure_.SetExposureMode(ExposureMode::Auto);
+    exposure_.SetMeteringMode(preset->metering); // refused by this camera, as it tells the caller's thread
     link_.driver.push(control::kSceneMode, ADVCI_EXT_PAYLOAD{.flags = preset->flags});
     return S_OK;
 }

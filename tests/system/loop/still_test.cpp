@@ -100,6 +100,29 @@ TEST(HdrStill, MergesThreeExposuresTwoStopsApart)
     expectCleanEnd(rig);
 }
 
+TEST(HdrStill, MergesFramesWhoseRowsArePadded)
+{
+    constexpr int kStride = 160;
+    RigSetup setup = hdrSetup({128, 96});
+    setup.stillStride = setup.stillPitch = kStride;
+    CameraRig rig(setup);
+    rig.start();
+    rig.step(10);
+    const HdrStill still = rig.takeHdrStill();
+
+    const std::vector<Call> registered = rig.driver().calls(Op::HdrRegisterInputs);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(valueAt<std::uint32_t>(registered[0].data, 0), 128 * 96 * 3 / 2) << "the inputs' rows are packed";
+    EXPECT_EQ(valueAt<std::uint32_t>(registered[0].data, 12), std::uint32_t{kStride});
+    ASSERT_TRUE(still.result);
+    EXPECT_TRUE(still.result->merged);
+    const double change = meanDifference(still.picture.bytes, still.exposures[1].bytes);
+    EXPECT_GT(change, 1);
+    EXPECT_LT(change, meanDifference(still.exposures[0].bytes, still.exposures[1].bytes));
+    EXPECT_EQ(valueAt<std::uint16_t>(still.jpeg, 0), 0xD8FF);
+    expectCleanEnd(rig);
+}
+
 TEST(HdrStill, IsTheMiddleExposureWhenADriverCallFails)
 {
     CameraRig rig(hdrSetup({128, 96}));
