@@ -147,5 +147,22 @@ TEST(KplSmallMatrix, Statuses)
         EXPECT_EQ(entry.first, entry.second) << &entry - cases;
 }
 
+TEST(KplSmallMatrix, TheBlockKernelGivesUpWithItsWorkRowsCopied)
+{
+    // Contiguous rows of 5 and 6 go to the block kernel, whose first rows are its work space.
+    for (const int size : {5, 6}) {
+        SCOPED_TRACE(size);
+        Spaced matrix = {size, size, 1, Floats(size * size, 1)};
+        std::fill_n(&matrix.at(size - 5), size, 0.0F);
+        Spaced inverse = {size, size, 1, Floats(size * size, -3)};
+        ASSERT_EQ(invert(matrix, inverse), kplStsSingularErr);
+        const auto row = [&](Spaced& of, int index) { return Floats(&of.at(index), &of.at(index) + size); };
+        for (int index = 0; index < size - 4; ++index)
+            EXPECT_EQ(row(inverse, index), row(matrix, index));
+        for (int index = size - 4; index < size; ++index)
+            EXPECT_EQ(row(inverse, index), Floats(size, -3));
+    }
+}
+
 } // namespace
 } // namespace qv
