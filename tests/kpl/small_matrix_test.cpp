@@ -147,6 +147,16 @@ TEST(KplSmallMatrix, Statuses)
         EXPECT_EQ(entry.first, entry.second) << &entry - cases;
 }
 
+TEST(KplSmallMatrix, AMinorUnderTheThresholdCountsAsTheThreshold)
+{
+    // The 2 x 2 identity goes by minors, and each of its off-diagonal minors is a single 0.
+    Spaced identity = {2, 2, 1, Floats{1, 0, 0, 1}};
+    Spaced inverse = {2, 2, 1};
+    ASSERT_EQ(invert(identity, inverse), kplStsNoErr);
+    const float threshold = 16 * std::numeric_limits<float>::min();
+    EXPECT_EQ(inverse.values, (Floats{1, -threshold, -threshold, 1}));
+}
+
 TEST(KplSmallMatrix, TheBlockKernelGivesUpWithItsWorkRowsCopied)
 {
     // Contiguous rows of 5 and 6 go to the block kernel, whose first rows are its work space.
