@@ -75,16 +75,26 @@ std::optional<Square> kplSmallMatInverseAdjugate(const Square& matrix, int size,
     return inverse;
 }
 
+/// The column of the largest element of row 0. Of equal ones the last wins, except where `lastOnlyAlone` says that the
+/// last column wins only when it alone holds the largest.
+int pivotColumn(const Square& matrix, int size, bool lastOnlyAlone)
+{
+    const auto magnitude = [&matrix](int column) { return std::fabs(matrix[0][column]); };
+    const int last = size - 1;
+    int pivot = 0;
+    for (int column = 1; column < (lastOnlyAlone ? last : size); ++column)
+        pivot = magnitude(column) >= magnitude(pivot) ? column : pivot;
+    return lastOnlyAlone && magnitude(last) > magnitude(pivot) ? last : pivot;
+}
+
 /// Eliminates the first row and column, with the largest element of that row as the pivot, until the adjugate can
-/// take over.
-std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float threshold)
+/// take over. `lastOnlyAlone` is for this first step only.
+std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float threshold, bool lastOnlyAlone)
 {
     if (size <= kSchurComplementSize)
         return kplSmallMatInverseAdjugate(matrix, size, threshold);
 
-    int pivot = 0;
-    for (int column = 1; column < size; ++column)
-        pivot = std::fabs(matrix[0][column]) >= std::fabs(matrix[0][pivot]) ? column : pivot;
+    const int pivot = pivotColumn(matrix, size, lastOnlyAlone);
     if (std::fabs(matrix[0][pivot]) < threshold)
         return std::nullopt;
     for (auto& row : matrix)
@@ -97,7 +107,7 @@ std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float thr
         for (int column = 1; column < size; ++column)
             complement[row - 1][column - 1] = matrix[row][column] - matrix[row][0] * matrix[0][column];
     }
-    const std::optional<Square> block = kplSmallMatInverseBlock(complement, size - 1, threshold);
+    const std::optional<Square> block = kplSmallMatInverseBlock(complement, size - 1, threshold, false);
     if (!block)
         return std::nullopt;
 
@@ -115,6 +125,18 @@ std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float thr
     return inverse;
 }
 
+/// False, writing nothing, for no inverse.
+bool write(const std::optional<Square>& inverse, Matrix destination, int size)
+{
+    if (!inverse)
+        return false;
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column)
+            destination[row][column] = (*inverse)[row][column];
+    }
+    return true;
+}
+
 bool invertInClosedForm(SourceMatrix source, Matrix destination, int size, float threshold)
 {
     Square matrix{};
@@ -123,15 +145,16 @@ bool invertInClosedForm(SourceMatrix source, Matrix destination, int size, float
             matrix[row][column] = source[row][column];
     }
     const bool contiguous = source.elementStride == kFloatBytes && destination.elementStride == kFloatBytes;
-    const std::optional<Square> inverse = contiguous ? kplSmallMatInverseBlock(matrix, size, threshold)
-                                                     : kplSmallMatInverseAdjugate(matrix, size, threshold);
-    if (!inverse)
-        return false;
-    for (int row = 0; row < size; ++row) {
+    if (!contiguous)
+        return write(kplSmallMatInverseAdjugate(matrix, size, threshold), destination, size);
+
+    // The rows that the block kernel eliminates serve as its work space, and keep their copy if it gives up. Of
+    // equal pivots, only the kernel of size 5 prefers an earlier column to its last.
+    for (int row = 0; row + kSchurComplementSize < size; ++row) {
         for (int column = 0; column < size; ++column)
-            destination[row][column] = (*inverse)[row][column];
+            destination[row][column] = matrix[row][column];
     }
-    return true;
+    return write(kplSmallMatInverseBlock(matrix, size, threshold, size == kSchurComplementSize + 1), destination, size);
 }
 
 struct Elimination {

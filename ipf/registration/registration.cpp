@@ -116,7 +116,7 @@ bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_al
                     std::span<Transform> transforms)
 {
     const auto isEmpty = [](const Pyramid& pyramid) { return !pyramid.data || pyramid.levelCount < 1; };
-    if (pyramids.empty() || std::ranges::any_of(pyramids, isEmpty))
+    if (pyramids.empty() || std::ranges::any_of(pyramids, isEmpty) || transforms.size() < records.size())
         return false;
 
     try {

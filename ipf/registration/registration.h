@@ -15,7 +15,8 @@ namespace qv::hdr {
 /// reference that does not register receives the identity. There is one transform for each record, and all pyramids
 /// have one geometry.
 ///
-/// False, with nothing written, for a pyramid without levels, a record out of range, or lack of memory. True does not
+/// False, with nothing written, for a pyramid without levels, fewer transforms than records, a record out of range,
+/// or lack of memory. True does not
 /// say that the frames matched: where they offer nothing to go by, the result is the identity.
 bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_align_params> records,
                     std::span<Transform> transforms);

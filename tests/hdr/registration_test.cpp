@@ -43,8 +43,9 @@ TEST(RegistrationSweep, FindsOtherShakes)
 {
     expectRegistersShake(1920, 1080, {1, -1, 1}, 1);
 
-    // At the full exposure over 40% of the bright frame is clipped. Its points crowd into the rest, and about one
-    // shake in four leaves a corner more than a pixel off. At half of it, under 20% is clipped.
+    // At the full exposure over 40% of the bright frame is clipped. Its listed points crowd into the rest, and half of
+    // these shakes leave a corner up to 1.8 pixels off; sampled on the grid, the same frames stay within 0.3 pixels.
+    // At half of it, under 20% is clipped.
     constexpr double kClippedFrameLimit = 2;
     sim::Random random(5);
     for (int round = 0; round < 6; ++round) {
@@ -109,6 +110,11 @@ TEST(Registration, FlatFramesRestAndBadRecordsWriteNothing)
     };
     for (const auto& spoil : spoilers)
         EXPECT_EQ(outcome(spoil), std::pair(false, kUntouched)) << &spoil - spoilers;
+
+    const std::array records = {Record{.isReference = true}, sound};
+    std::array<Transform, 1> transforms = {kUntouched};
+    EXPECT_FALSE(registerImages(std::array{flat, flat}, records, transforms));
+    EXPECT_EQ(transforms[0], kUntouched);
 }
 
 TEST(Registration, AFoldingIncrementFallsBackToTheIdentity)

@@ -31,6 +31,10 @@ TEST(KplMemory, BlocksAndRowsAreAlignedAndWhole)
         const KplBuffer<char> block(static_cast<char*>(kplBlockAlloc(size)));
         ASSERT_TRUE(block);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 64, 0U);
+        // The pointer below the block is what the allocator gave, at most 64 bytes and a pointer further down.
+        const auto* const raw = static_cast<const char*>(reinterpret_cast<void* const*>(block.get())[-1]);
+        EXPECT_LE(raw + sizeof(void*), block.get());
+        EXPECT_LT(block.get(), raw + 64 + sizeof(void*));
         std::memset(block.get(), 1, size);
     }
     int step = 0;

@@ -147,5 +147,32 @@ TEST(KplSmallMatrix, Statuses)
         EXPECT_EQ(entry.first, entry.second) << &entry - cases;
 }
 
+TEST(KplSmallMatrix, AMinorUnderTheThresholdCountsAsTheThreshold)
+{
+    // The 2 x 2 identity goes by minors, and each of its off-diagonal minors is a single 0.
+    Spaced identity = {2, 2, 1, Floats{1, 0, 0, 1}};
+    Spaced inverse = {2, 2, 1};
+    ASSERT_EQ(invert(identity, inverse), kplStsNoErr);
+    const float threshold = 16 * std::numeric_limits<float>::min();
+    EXPECT_EQ(inverse.values, (Floats{1, -threshold, -threshold, 1}));
+}
+
+TEST(KplSmallMatrix, TheBlockKernelGivesUpWithItsWorkRowsCopied)
+{
+    // Contiguous rows of 5 and 6 go to the block kernel, whose first rows are its work space.
+    for (const int size : {5, 6}) {
+        SCOPED_TRACE(size);
+        Spaced matrix = {size, size, 1, Floats(size * size, 1)};
+        std::fill_n(&matrix.at(size - 5), size, 0.0F);
+        Spaced inverse = {size, size, 1, Floats(size * size, -3)};
+        ASSERT_EQ(invert(matrix, inverse), kplStsSingularErr);
+        const auto row = [&](Spaced& of, int index) { return Floats(&of.at(index), &of.at(index) + size); };
+        for (int index = 0; index < size - 4; ++index)
+            EXPECT_EQ(row(inverse, index), row(matrix, index));
+        for (int index = size - 4; index < size; ++index)
+            EXPECT_EQ(row(inverse, index), Floats(size, -3));
+    }
+}
+
 } // namespace
 } // namespace qv
