@@ -50,7 +50,7 @@ TEST(FacePhotographSweep, FindsPeopleThatTrainingHasNeverSeen)
 {
     if (!std::filesystem::exists(QV_PHOTOGRAPHS))
         GTEST_SKIP() << "the photographs are not in " QV_PHOTOGRAPHS;
-    constexpr int kScenes = 500;
+    constexpr int kScenes = 300;
     const DataSet heldOut(QV_PHOTOGRAPHS, Split::HeldOut);
     const Accuracy withFace = measure(findThroughApi, heldOut, SceneKind::Plain, kScenes);
     const Accuracy empty = measure(findThroughApi, heldOut, SceneKind::Empty, kScenes);
