@@ -187,17 +187,15 @@ bool FaceTracker::follow(TrackedFace& tracked, const BrvBitmap& grey, unsigned f
 
 void FaceTracker::report(Report& report)
 {
-    std::array<TrackedFace*, kMaxFaces> order{};
-    const auto end =
-        std::transform(faces_.begin(), faces_.end(), order.begin(), [](TrackedFace& face) { return &face; });
-    const auto moreCentral = [](const TrackedFace* a, const TrackedFace* b) { return a->orderKey < b->orderKey; };
-
+    // The list itself is put in order, so that the next frame deals with the most central faces first.
+    const auto moreCentral = [](const TrackedFace& a, const TrackedFace& b) { return a.orderKey < b.orderKey; };
     report.faces.clear();
-    for (auto next = order.begin(); next != end; ++next) {
-        std::iter_swap(next, std::min_element(next, end, moreCentral));
-        TrackedFace& tracked = **next;
-        report.trackIds[report.faces.size()] = tracked.id;
-        report.faces.add({smoothedBox(tracked), tracked.face.roll, tracked.face.cost});
+    for (TrackedFace* next = faces_.begin(); next != faces_.end(); ++next) {
+        std::iter_swap(next, std::min_element(next, faces_.end(), moreCentral));
+        if (!next->confirmed)
+            continue;
+        report.trackIds[report.faces.size()] = next->id;
+        report.faces.add({smoothedBox(*next), next->face.roll, next->face.cost});
     }
 }
 

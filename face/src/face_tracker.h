@@ -51,7 +51,8 @@ public:
     /// Updates every face. Lost ones are detected anew only on frames that have spent no time on searching.
     void doPartialDetection(const BrvBitmap& grey, unsigned frameNumber, bool searched, int maxFaces);
 
-    /// The confirmed faces, the most central first, with their boxes smoothed. Once for each frame.
+    /// The confirmed faces, the most central first, with their boxes smoothed; the list is left in that order. Once
+    /// for each frame.
     void report(Report& report);
 
 private:

@@ -3,11 +3,13 @@
 #include "face/src/block_patterns.h"
 #include "face/src/cascade.h"
 #include "face/src/face_template.h"
+#include "face/src/face_tracker.h"
 #include "face/src/hit_groups.h"
 #include "face/src/kalman_filter.h"
 #include "face/src/log.h"
 #include "face/src/partial_rect.h"
 #include "face/src/resample.h"
+#include "sim/drawing/face.h"
 #include "sim/support/random.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,33 @@ TEST(FaceTracking, PiecesCoverAllButTheTrackedFacesWithinTheBudget)
     EXPECT_EQ(getPartialRect(kFrame, {}, progress, 20, 512).outcome, PartialRect::Outcome::NothingFits);
     const Box everything[] = {{0, 0, 160, 120}};
     EXPECT_EQ(getPartialRect(kFrame, everything, progress, 4000, 512).outcome, PartialRect::Outcome::FrameCompleted);
+}
+
+TEST(FaceTracking, ConfirmsCandidatesAndKeepsTheListInOrderOfCentrality)
+{
+    sim::Picture picture(320, 240, 1, 120);
+    const sim::DrawnFace outer{.centre = {60, 60}, .side = 64};
+    const sim::DrawnFace central{.centre = {170, 130}, .side = 64};
+    Faces found;
+    for (const sim::DrawnFace& face : {outer, central}) {
+        sim::drawFace(picture, face);
+        found.add({Box::square({static_cast<int>(face.centre.x), static_cast<int>(face.centre.y)}, 64)});
+    }
+    found.add({Box{0, 180, 40, 220}}); // nothing there
+    BrvBitmap grey;
+    grey.wrap(picture.pixels.data(), {picture.width, picture.height});
+
+    FaceClassifier classifier;
+    FaceTracker tracker(classifier);
+    tracker.addCandidates(found, kMaxFaces);
+    tracker.doPartialDetection(grey, 0, true, kMaxFaces);
+    Report report;
+    tracker.report(report);
+    ASSERT_EQ(report.faces.size(), 2);
+    EXPECT_EQ(report.trackIds[0], 2) << "the more central face comes first";
+    EXPECT_EQ(report.trackIds[1], 1);
+    ASSERT_EQ(tracker.faces().size(), 2);
+    EXPECT_EQ(tracker.faces()[0].id, 2) << "and is dealt with first on the next frame";
 }
 
 TEST(FaceTracking, MatchesAShiftedTemplateAndFiltersWithoutOverflow)

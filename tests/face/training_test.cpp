@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace qv::face::train {
@@ -49,11 +50,18 @@ TEST(FacePhotographSweep, FindsPeopleThatTrainingHasNeverSeen)
 {
     if (!std::filesystem::exists(QV_PHOTOGRAPHS))
         GTEST_SKIP() << "the photographs are not in " QV_PHOTOGRAPHS;
+    constexpr int kScenes = 300;
     const DataSet heldOut(QV_PHOTOGRAPHS, Split::HeldOut);
-    const Accuracy accuracy = measure(findThroughApi, heldOut, SceneKind::Plain, 200);
-    EXPECT_GE(accuracy.found, 0.97);
-    EXPECT_LE(accuracy.falseFaces, 0.05);
-    EXPECT_GE(accuracy.eyesPlaced, 0.9);
+    const Accuracy withFace = measure(findThroughApi, heldOut, SceneKind::Plain, kScenes);
+    const Accuracy empty = measure(findThroughApi, heldOut, SceneKind::Empty, kScenes);
+    std::printf("%d scenes each: %.1f%% of the faces found, %.1f%% of them with both eyes; false faces a scene %.3f "
+                "beside a face, %.3f in an empty scene\n",
+                kScenes, 100 * withFace.found, 100 * withFace.eyesPlaced, withFace.falseFaces, empty.falseFaces);
+    EXPECT_GE(withFace.found, 0.97);
+    EXPECT_GE(withFace.eyesPlaced, 0.9);
+    EXPECT_LE(withFace.falseFaces, 0.05);
+    // OpenCV's LBP cascade finds 0.16 false faces in an empty everyday scene.
+    EXPECT_LT(empty.falseFaces, 0.16);
 }
 
 } // namespace
