@@ -42,6 +42,7 @@ private:
     };
 
     bool fitLights(GridSize size, const GridCrop& crop);
+    bool fitApplied(const ShadingTables& applied);
     std::optional<float> colorLeft(const CellRect& cells, std::size_t area) const;
 
     const tuning::Shading& shading_;
@@ -51,7 +52,10 @@ private:
     GridCrop crop_;
     std::vector<Planes<std::uint16_t>> lightGains_;
     std::vector<std::uint16_t> cropped_;
-    std::vector<std::uint16_t> appliedGains_;
+    Planes<std::uint16_t> appliedGains_;
+    // The tables that `appliedGains_` were fitted from, plane by plane in the sensor's order; empty when none are.
+    GridSize fittedFromSize_;
+    std::vector<std::uint16_t> fittedFrom_;
     Planes<float> unshaded_;
     std::vector<Color> shaded_;
 };
