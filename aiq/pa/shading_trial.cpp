@@ -40,11 +40,12 @@ float colorfulness(float red, float green, float blue)
 
 ShadingTrial::ShadingTrial(const tuning::Shading& shading, tuning::BayerOrder order, GridSize maxGrid)
     : shading_(shading), order_(order), lightGains_(shading.grids.size()),
-      cropped_(shading.grids.empty() ? 0 : shading.grids.front().plane(0).size()), shaded_(maxGrid.cellCount())
+      cropped_(shading.grids.empty() ? 0 : shading.grids.front().plane(0).size()), appliedGains_(maxGrid.cellCount()),
+      shaded_(maxGrid.cellCount())
 {
     fittedFrom_.reserve(kBayerChannels * cropped_.size());
     for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
-        appliedGains_[channel].resize(maxGrid.cellCount());
+        unshading_[channel].resize(maxGrid.cellCount());
         unshaded_[channel].resize(maxGrid.cellCount());
         for (Planes<std::uint16_t>& gains : lightGains_)
             gains[channel].resize(maxGrid.cellCount());
@@ -58,19 +59,19 @@ bool ShadingTrial::load(const ColorGrid& frame, const GridCrop& crop, const Shad
     if (!fitApplied(applied))
         return false;
     for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
-        const std::vector<std::uint16_t>& appliedGains = appliedGains_[channel];
+        const std::vector<float>& unshading = unshading_[channel];
         for (std::size_t i = 0; i < frame.cells.size(); ++i) {
             const ColorCell& cell = frame.cells[i];
-            const bool usable = cell.saturation < kClippedSaturation && appliedGains[i] != 0;
+            const bool usable = cell.saturation < kClippedSaturation && unshading[i] != 0;
             const auto level = static_cast<float>(cell.*kCellChannels[channel]);
-            unshaded_[channel][i] = usable ? level * (kUnityGain / static_cast<float>(appliedGains[i])) : 0;
+            unshaded_[channel][i] = usable ? level * unshading[i] : 0;
         }
     }
     return true;
 }
 
-/// Resamples the applied tables to the statistics' size. They seldom change from one frame to the next, and tables
-/// that did not change are not resampled again.
+/// Resamples the applied tables to the statistics' size, and turns them into the factors that take them out. They
+/// seldom change from one frame to the next, and tables that did not change are not fitted again.
 bool ShadingTrial::fitApplied(const ShadingTables& applied)
 {
     const auto sameAsFitted = [&] {
@@ -90,8 +91,12 @@ bool ShadingTrial::fitApplied(const ShadingTables& applied)
     fittedFromSize_ = {};
     fittedFrom_.clear();
     for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
-        if (!resample(applied.plane(sensorChannel(channel, order_)), gridOver(appliedGains_[channel], size_)))
+        if (!resample(applied.plane(sensorChannel(channel, order_)), gridOver(appliedGains_, size_)))
             return false;
+        for (std::size_t i = 0; i < size_.cellCount(); ++i) {
+            const auto gain = static_cast<float>(appliedGains_[i]);
+            unshading_[channel][i] = appliedGains_[i] != 0 ? kUnityGain / gain : 0;
+        }
     }
     for (std::size_t plane = 0; plane < kBayerChannels; ++plane)
         fittedFrom_.insert(fittedFrom_.end(), applied.plane(plane).cells.begin(), applied.plane(plane).cells.end());

@@ -52,8 +52,9 @@ private:
     GridCrop crop_;
     std::vector<Planes<std::uint16_t>> lightGains_;
     std::vector<std::uint16_t> cropped_;
-    Planes<std::uint16_t> appliedGains_;
-    // The tables that `appliedGains_` were fitted from, plane by plane in the sensor's order; empty when none are.
+    std::vector<std::uint16_t> appliedGains_;
+    Planes<float> unshading_; ///< the factor that takes out the applied gain; 0 where none was applied
+    // The tables that `unshading_` was fitted from, plane by plane in the sensor's order; empty when none are.
     GridSize fittedFromSize_;
     std::vector<std::uint16_t> fittedFrom_;
     Planes<float> unshaded_;
