@@ -7,8 +7,6 @@
 namespace qv::chroma {
 namespace {
 
-constexpr float kTolerance = 1e-6f;
-
 bool between(float value, float oneEnd, float otherEnd)
 {
     return value >= std::min(oneEnd, otherEnd) - kTolerance && value <= std::max(oneEnd, otherEnd) + kTolerance;
@@ -47,11 +45,6 @@ Segment::Segment(const Point& start, const Point& end) : start_(start), end_(end
     normalX_ = (start.y - end.y) / length;
     normalY_ = (end.x - start.x) / length;
     offset_ = ((start.x - end.x) * start.y + (end.y - start.y) * start.x) / length;
-}
-
-bool Segment::hasOnLeft(const Point& p) const
-{
-    return cross(start_, end_, p) > kTolerance;
 }
 
 Projection Segment::project(const Point& p) const

@@ -8,6 +8,9 @@
 
 namespace qv::chroma {
 
+/// What rounding may leave of a zero in the plane's arithmetic.
+inline constexpr float kTolerance = 1e-6f;
+
 struct Point {
     float x = 0;   ///< R/G
     float y = 0;   ///< B/G
@@ -51,8 +54,8 @@ public:
     /// From the segment's line; positive on its left.
     float distance(const Point& p) const { return normalX_ * p.x + normalY_ * p.y + offset_; }
 
-    /// Strictly left, by more than rounding explains.
-    bool hasOnLeft(const Point& p) const;
+    /// Strictly left, by more than rounding explains. Inline: band lookups ask it several times for each cell.
+    bool hasOnLeft(const Point& p) const { return cross(start_, end_, p) > kTolerance; }
 
     Projection project(const Point& p) const;
 

@@ -1,6 +1,12 @@
 #include "aiq/awb/mid_line.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::aiq::awb {
 namespace {
@@ -10,6 +16,16 @@ constexpr std::uint32_t kCoolestCct = 8000;
 constexpr float kReachFromCct = 4000;
 constexpr float kReachToCct = 6500;
 constexpr float kFullWeightDistance = 0.01F;
+
+#if defined(__SSE2__)
+/// Of a block of points, lane by lane the same sums as chroma::distanceSquared.
+__m128 squaredDistances(__m128 x, __m128 y, const float* xs, const float* ys)
+{
+    const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(xs));
+    const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(ys));
+    return _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+}
+#endif
 
 } // namespace
 
@@ -26,6 +42,14 @@ MidLine::MidLine(const Locus* locus)
     }
     if (points_.empty())
         return;
+
+    const std::size_t blocks = (points_.size() + kBlock - 1) / kBlock;
+    xs_.assign(1 + blocks * kBlock, std::numeric_limits<float>::infinity());
+    ys_.assign(xs_.size(), std::numeric_limits<float>::infinity());
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        xs_[i] = points_[i].x;
+        ys_[i] = points_[i].y;
+    }
 
     const auto firstFrom = [&](float cct) {
         return std::ranges::find_if(points_, [cct](const Point& point) { return point.tag >= cct; });
@@ -49,19 +73,42 @@ float MidLine::weightOf(const Point& color) const
 /// Walks from the warm end for as long as the points come nearer, then looks between the last two.
 float MidLine::distanceTo(const Point& color) const
 {
-    float nearestSquared = chroma::distanceSquared(color, points_.front());
-    for (std::size_t i = 1; i < points_.size(); ++i) {
-        const float nextSquared = chroma::distanceSquared(color, points_[i]);
-        if (nextSquared >= nearestSquared) {
-            const float nearest = std::sqrt(nearestSquared);
-            const float next = std::sqrt(nextSquared);
-            if (next == 0)
-                return 0;
-            return std::min(nearest, distanceBetween(color, mix(points_[i - 1], next / (nearest + next), points_[i])));
-        }
-        nearestSquared = nextSquared;
+    const std::size_t next = firstNoNearer(color);
+    if (next >= points_.size())
+        return distanceBetween(color, points_.back());
+    const float nearest = distanceBetween(color, points_[next - 1]);
+    const float nextDistance = distanceBetween(color, points_[next]);
+    if (nextDistance == 0)
+        return 0;
+    return std::min(nearest, distanceBetween(color, mix(points_[next - 1], nextDistance / (nearest + nextDistance),
+                                                        points_[next])));
+}
+
+/// The first point after the first that lies no nearer than the one before it. The size of `points_` or more when
+/// none does, which only a colour that is not a number reaches.
+///
+/// Every colour of a frame walks here, so the squared distances of four points are compared at once. They are the
+/// same sums as the scalar walk's, and give the same answer.
+std::size_t MidLine::firstNoNearer(const Point& color) const
+{
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(color.x);
+    const __m128 y = _mm_set1_ps(color.y);
+    for (std::size_t start = 1; start < xs_.size(); start += kBlock) {
+        const __m128 these = squaredDistances(x, y, &xs_[start], &ys_[start]);
+        const __m128 before = squaredDistances(x, y, &xs_[start - 1], &ys_[start - 1]);
+        const auto noNearer = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(these, before)));
+        if (noNearer != 0)
+            return start + static_cast<std::size_t>(std::countr_zero(noNearer));
     }
-    return std::sqrt(nearestSquared);
+    return xs_.size();
+#else
+    for (std::size_t next = 1; next < points_.size(); ++next) {
+        if (chroma::distanceSquared(color, points_[next]) >= chroma::distanceSquared(color, points_[next - 1]))
+            return next;
+    }
+    return points_.size();
+#endif
 }
 
 } // namespace qv::aiq::awb

@@ -4,6 +4,8 @@
 
 #include "aiq/awb/locus.h"
 
+#include <vector>
+
 namespace qv::aiq::awb {
 
 class MidLine {
@@ -15,9 +17,17 @@ public:
     float weightOf(const Point& color) const;
 
 private:
+    /// Points whose distances are compared at once.
+    static constexpr std::size_t kBlock = 4;
+
     float distanceTo(const Point& color) const;
+    std::size_t firstNoNearer(const Point& color) const;
 
     std::vector<Point> points_; ///< tagged with their temperature
+    // Their coordinates apart: the first point, then whole blocks, the last filled up with points at infinity. The
+    // first of those lies no nearer than any point, so that the walk ends there at the latest.
+    std::vector<float> xs_;
+    std::vector<float> ys_;
     float reach_ = 1;
 };
 

@@ -43,7 +43,9 @@ ShadingTrial::ShadingTrial(const tuning::Shading& shading, tuning::BayerOrder or
       cropped_(shading.grids.empty() ? 0 : shading.grids.front().plane(0).size()), appliedGains_(maxGrid.cellCount()),
       shaded_(maxGrid.cellCount())
 {
+    fittedFrom_.reserve(kBayerChannels * cropped_.size());
     for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
+        unshading_[channel].resize(maxGrid.cellCount());
         unshaded_[channel].resize(maxGrid.cellCount());
         for (Planes<std::uint16_t>& gains : lightGains_)
             gains[channel].resize(maxGrid.cellCount());
@@ -54,22 +56,58 @@ bool ShadingTrial::load(const ColorGrid& frame, const GridCrop& crop, const Shad
 {
     if ((frame.size() != size_ || crop != crop_) && !fitLights(frame.size(), crop))
         return false;
+    if (!fitApplied(applied))
+        return false;
+    for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
+        const std::vector<float>& unshading = unshading_[channel];
+        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+            const ColorCell& cell = frame.cells[i];
+            const bool usable = cell.saturation < kClippedSaturation && unshading[i] != 0;
+            const auto level = static_cast<float>(cell.*kCellChannels[channel]);
+            unshaded_[channel][i] = usable ? level * unshading[i] : 0;
+        }
+    }
+    return true;
+}
+
+/// Resamples the applied tables to the statistics' size, and turns them into the factors that take them out. They
+/// seldom change from one frame to the next, and tables that did not change are not fitted again.
+bool ShadingTrial::fitApplied(const ShadingTables& applied)
+{
+    const auto sameAsFitted = [&] {
+        if (fittedFromSize_.cellCount() == 0 || fittedFromSize_ != applied.plane(0).size())
+            return false;
+        for (std::size_t plane = 0; plane < kBayerChannels; ++plane) {
+            const std::size_t cellCount = fittedFromSize_.cellCount();
+            if (!std::ranges::equal(applied.plane(plane).cells,
+                                    std::span(fittedFrom_).subspan(plane * cellCount, cellCount)))
+                return false;
+        }
+        return true;
+    };
+    if (sameAsFitted())
+        return true;
+
+    fittedFromSize_ = {};
+    fittedFrom_.clear();
     for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {
         if (!resample(applied.plane(sensorChannel(channel, order_)), gridOver(appliedGains_, size_)))
             return false;
-        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
-            const ColorCell& cell = frame.cells[i];
-            const bool usable = cell.saturation < kClippedSaturation && appliedGains_[i] != 0;
-            const auto level = static_cast<float>(cell.*kCellChannels[channel]);
-            unshaded_[channel][i] = usable ? level * (kUnityGain / static_cast<float>(appliedGains_[i])) : 0;
+        for (std::size_t i = 0; i < size_.cellCount(); ++i) {
+            const auto gain = static_cast<float>(appliedGains_[i]);
+            unshading_[channel][i] = appliedGains_[i] != 0 ? kUnityGain / gain : 0;
         }
     }
+    for (std::size_t plane = 0; plane < kBayerChannels; ++plane)
+        fittedFrom_.insert(fittedFrom_.end(), applied.plane(plane).cells.begin(), applied.plane(plane).cells.end());
+    fittedFromSize_ = applied.plane(0).size();
     return true;
 }
 
 bool ShadingTrial::fitLights(GridSize size, const GridCrop& crop)
 {
     size_ = {};
+    fittedFromSize_ = {};
     const Grid<std::uint16_t> cropped = gridOver(cropped_, crop.size);
     for (std::size_t grid = 0; grid < lightGains_.size(); ++grid) {
         for (std::size_t channel = 0; channel < kBayerChannels; ++channel) {

@@ -42,6 +42,7 @@ private:
     };
 
     bool fitLights(GridSize size, const GridCrop& crop);
+    bool fitApplied(const ShadingTables& applied);
     std::optional<float> colorLeft(const CellRect& cells, std::size_t area) const;
 
     const tuning::Shading& shading_;
@@ -52,6 +53,10 @@ private:
     std::vector<Planes<std::uint16_t>> lightGains_;
     std::vector<std::uint16_t> cropped_;
     std::vector<std::uint16_t> appliedGains_;
+    Planes<float> unshading_; ///< the factor that takes out the applied gain; 0 where none was applied
+    // The tables that `unshading_` was fitted from, plane by plane in the sensor's order; empty when none are.
+    GridSize fittedFromSize_;
+    std::vector<std::uint16_t> fittedFrom_;
     Planes<float> unshaded_;
     std::vector<Color> shaded_;
 };

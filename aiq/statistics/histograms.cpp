@@ -75,19 +75,6 @@ void ChannelHistograms::clear()
     meanLevel = 0;
 }
 
-Rgb ColorCorrection::apply(const ColorCell& cell) const
-{
-    constexpr float kWhite = 255;
-    const float r = std::min(static_cast<float>(cell.r) * gains[0], kWhite);
-    const float g = std::min(static_cast<float>(greenOf(cell)) * gains[1], kWhite);
-    const float b = std::min(static_cast<float>(cell.b) * gains[2], kWhite);
-    const auto channel = [&](std::size_t first) {
-        const float level = matrix[first] * r + matrix[first + 1] * g + matrix[first + 2] * b + 0.5F;
-        return static_cast<std::uint8_t>(std::min(std::max(0.0F, level), kWhite));
-    };
-    return {channel(0), channel(3), channel(6)};
-}
-
 void Histograms::build(const ColorGrid& grid, const ColorCorrection& correction, std::span<const std::uint8_t> weights,
                        const PercentileList& percentiles)
 {

@@ -6,6 +6,7 @@
 #include "aiq/statistics/grids.h"
 #include "common/maths.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -78,6 +79,20 @@ struct ColorCorrection {
 
     Rgb apply(const ColorCell& cell) const;
 };
+
+// Inline: the histograms apply it to every cell of every frame.
+inline Rgb ColorCorrection::apply(const ColorCell& cell) const
+{
+    constexpr float kWhite = 255;
+    const float r = std::min(static_cast<float>(cell.r) * gains[0], kWhite);
+    const float g = std::min(static_cast<float>(greenOf(cell)) * gains[1], kWhite);
+    const float b = std::min(static_cast<float>(cell.b) * gains[2], kWhite);
+    const auto channel = [&](std::size_t first) {
+        const float level = matrix[first] * r + matrix[first + 1] * g + matrix[first + 2] * b + 0.5F;
+        return static_cast<std::uint8_t>(std::min(std::max(0.0F, level), kWhite));
+    };
+    return {channel(0), channel(3), channel(6)};
+}
 
 struct Histograms {
     ChannelHistograms raw;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace qv::aiq::awb {
@@ -170,6 +171,33 @@ TEST(AwbEstimators, TheWidestGamutAndTheMidLineFavourTheLight)
     EXPECT_EQ(line.weightOf({0.75F, 0.75F}), 1);
     EXPECT_NEAR(line.weightOf({0.75F + step, 0.75F + step}), 0.5, 1e-3);
     EXPECT_EQ(line.weightOf({1.5F, 1.5F}), 0);
+}
+
+TEST(AwbEstimators, TheMidLineWeighsEveryLengthOfLineAlike)
+{
+    // Loci cooler at their cool end take fewer points of 3000 to 8000 K: from 25 down to 15.
+    for (int coolest = 6600; coolest <= 12000; coolest += 450) {
+        const Locus locus = locusThrough({node(coolest, 0.25, 1.25), node(2600, 1.25, 0.25)});
+        std::vector<Point> middles;
+        for (const LocusPoint& point : locus.points()) {
+            if (point.cct >= 3000 && point.cct <= 8000)
+                middles.push_back(point.bands[kInner].middle());
+        }
+        const auto from = [&](std::uint32_t cct) {
+            return middles[static_cast<std::size_t>(std::ranges::count_if(
+                locus.points(), [&](const LocusPoint& point) { return point.cct >= 3000 && point.cct < cct; }))];
+        };
+        const float reach = distanceBetween(from(4000), from(6500));
+
+        const MidLine line(&locus);
+        for (const Point& middle : middles)
+            EXPECT_EQ(line.weightOf(middle), 1) << middles.size() << " points";
+        const Point& last = middles.back();
+        const Point& beforeLast = middles[middles.size() - 2];
+        const float share = 1 + reach / 2 / distanceBetween(last, beforeLast);
+        EXPECT_NEAR(line.weightOf(mix(last, share, beforeLast)), 0.5F + 0.01F / reach, 1e-5) << middles.size();
+        EXPECT_EQ(line.weightOf({NAN, 1}), 0);
+    }
 }
 
 } // namespace
