@@ -31,7 +31,7 @@ enum {
     QV_MKN_FMT_Q8_ALT = 19
 };
 
-/** The name of a record, in the low 16 bits: 1 to 0x97 the 3A library, 0x100 the plug-in, 0x200 to 0x221 the ISP. */
+/** The name of a record, in the low 16 bits: 1 to 0x97 the 3A library, 0x100 the plug-in, 0x200 to 0x220 the ISP. */
 typedef uint32_t qv_mkn_dnid;
 
 enum {
