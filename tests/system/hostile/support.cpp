@@ -9,7 +9,7 @@ using namespace request;
 int seedsAskedFor()
 {
     const char* seeds = std::getenv("QV_HOSTILE_SEEDS");
-    return seeds ? std::atoi(seeds) : 0;
+    return seeds ? std::atoi(seeds) : 1;
 }
 
 RigSetup smallCamera()

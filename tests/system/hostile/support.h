@@ -5,8 +5,8 @@
 
 namespace sim {
 
-/// QV_HOSTILE_SEEDS=N in the environment asks for the long form of the tests: every call is spoilt, not only the
-/// first and the last of its kind, and whatever is random is tried N times. Zero without it.
+/// How many times whatever is random is tried: QV_HOSTILE_SEEDS=N in the environment, else 1. Every call is spoilt in
+/// turn; QV_HOSTILE_SEEDS=0 asks for the short form, which spoils only the first and the last call of each kind.
 int seedsAskedFor();
 
 /// Small pictures and a small grid keep the many trials cheap.
