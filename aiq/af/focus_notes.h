@@ -8,7 +8,8 @@ namespace qv::aiq::af {
 
 class FocusNotes {
 public:
-    explicit FocusNotes(const tuning::Makernote& makernote) : makernote_(makernote.scrambled()) {}
+    /// Focus writes its records in the clear, as white balance does: a reader needs no key to replay a search.
+    explicit FocusNotes(const tuning::Makernote& makernote) : makernote_(makernote) {}
 
     void noteLensTable(const LensTable& lens) const;
 

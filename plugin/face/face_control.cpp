@@ -120,7 +120,7 @@ HRESULT CAdvCIFace::SetRequest(const ADVCI_FACE_PAYLOAD& request)
     qv_face_get_parameters(session_.get(), &settings);
     settings.max_faces = static_cast<std::int32_t>(maxFaces_);
     // The library applies the settings even when it goes on to miss its smile engine.
-    return qv_face_set_parameters(session_.get(), &settings) == QV_FACE_OK ? S_OK : E_UNEXPECTED;
+    return qv_status_to_hresult(qv_face_set_parameters(session_.get(), &settings));
 }
 
 void CAdvCIFace::SetRedEyeCorrection(bool on)

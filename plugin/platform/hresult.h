@@ -3,6 +3,9 @@
 
 #include "plugin/platform/win32.h"
 
+#include <qv/types.h>
+
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -38,6 +41,28 @@ HRESULT comGuarded(Body&& body) noexcept
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+/// The one mapping from a library's status to an HRESULT. The face library's negative codes are unexpected too.
+constexpr HRESULT qv_status_to_hresult(std::int32_t status)
+{
+    // Bad data and a state that is not ready keep the status in the code's low bits.
+    constexpr HRESULT kLibraryFailure = static_cast<HRESULT>(0x80040100);
+    switch (status) {
+    case QV_OK:
+        return S_OK;
+    case QV_ERR_GENERAL:
+        return E_FAIL;
+    case QV_ERR_NO_MEMORY:
+        return E_OUTOFMEMORY;
+    case QV_ERR_DATA:
+    case QV_ERR_NOT_READY:
+        return kLibraryFailure | status;
+    case QV_ERR_ARGUMENT:
+        return E_INVALIDARG;
+    default:
         return E_UNEXPECTED;
     }
 }

@@ -1,7 +1,6 @@
 // Automatic focus in closed loop with the simulated camera, whose scene says where the lens belongs.
 #include "tests/af/focus_rig.h"
 #include "tests/support/allocations.h"
-#include "tuning/makernote.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +107,7 @@ TEST(Focus, ALampDoesNotDrawTheLensFromTheSubject)
     FocusRig rig(sceneOf(subjectAt(200)).fill({0.2, 0.2, 0.35, 0.35}, lamp), 400);
     rig.focus(40);
     EXPECT_TRUE(focusedOn(rig, 200));
-    const auto saturated = rig.note<std::int32_t>(QV_MKN_FMT_S32, 37, tuning::aiqMakernoteKey());
+    const auto saturated = rig.note<std::int32_t>(QV_MKN_FMT_S32, 37);
     EXPECT_NE(std::ranges::max(saturated), 0);
 }
 
@@ -207,9 +206,7 @@ TEST(Focus, TheMakernoteReplaysTheSearch)
 {
     FocusRig rig(sceneOf(subjectAt(300)), 200);
     const int frames = rig.focus(24);
-    const auto note = [&](qv_mkn_dfid format, std::uint16_t name) {
-        return rig.note<std::int32_t>(format, name, tuning::aiqMakernoteKey());
-    };
+    const auto note = [&](qv_mkn_dfid format, std::uint16_t name) { return rig.note<std::int32_t>(format, name); };
     std::vector<std::int32_t> targets = note(QV_MKN_FMT_S32, 35);
     targets.resize(frames);
     EXPECT_EQ(targets, rig.path);

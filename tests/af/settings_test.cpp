@@ -145,8 +145,7 @@ std::array<int, 4> regionOf(FocusRig& rig)
 {
     rig.step();
     const auto edge = [&](std::uint16_t name, int cells) {
-        return static_cast<int>(
-            std::lround(rig.note<float>(QV_MKN_FMT_F32, name, tuning::aiqMakernoteKey()).at(0) * cells));
+        return static_cast<int>(std::lround(rig.note<float>(QV_MKN_FMT_F32, name).at(0) * cells));
     };
     return {edge(4, rig.gridWidth), edge(6, rig.gridHeight), edge(5, rig.gridWidth), edge(7, rig.gridHeight)};
 }
