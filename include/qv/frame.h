@@ -4,6 +4,16 @@
 
 #include <qv/types.h>
 
+/**
+ * The one colour range of every YUV frame and still that the libraries and the plug-in take or give: BT.601 in full
+ * range, as JPEG stores it. Y = 0.299 R + 0.587 G + 0.114 B with black at 0 and white at 255; Cb = 128 + 0.564 (B - Y)
+ * and Cr = 128 + 0.713 (R - Y), each clamped to 0..255. The camera's image pin delivers its stills so, the JPEG encoder
+ * takes them so, and face analysis, red-eye correction and HDR read them so.
+ */
+#define QV_FRAME_LUMA_BLACK 0
+#define QV_FRAME_LUMA_WHITE 255
+#define QV_FRAME_CHROMA_NEUTRAL 128
+
 /** How the pixels of a frame lie in memory. Chroma planes begin at data + stride x height. */
 typedef enum qv_frame_layout {
     QV_FRAME_NV12 = 0,     /**< 4:2:0: luma, then interleaved chroma pairs in rows of `stride` bytes */
