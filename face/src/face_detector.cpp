@@ -104,6 +104,9 @@ Status FaceDetector::processFrame(const BrvBitmap& frame, int quarterTurns)
 
 void FaceDetector::adaptTracker(int quarterTurns)
 {
+    // Turn before the size check: a quarter turn swaps the work size, which the turned faces then match. Checked
+    // first, the swapped size would look like a new one, squeeze every box by the aspect ratio, and look new again on
+    // the next frame.
     if (const int degrees = turnSincePreview(quarterTurns); degrees != 0) {
         tracker_.turn(preview_.work, degrees);
         preview_.work = turnedWithScene(preview_.work, degrees);
