@@ -92,6 +92,8 @@ Status FaceDetector::processFrame(const BrvBitmap& frame, int quarterTurns)
     searchAndTrack(quarterTurns);
 
     tracker_.report(report_);
+    // Scaled, then clamped: clamped to the caller's size while still in the smaller work image, a box would leave the
+    // frame once scaled up.
     for (Face& face : report_.faces) {
         face.box = clampedTo(rescaled(face.box, work_.size(), frame.size()), frame.size());
         face.roll = rescaledRoll(face.roll, work_.size(), frame.size());

@@ -88,6 +88,7 @@ void FaceTracker::resize(Size from, Size to)
     for (TrackedFace& tracked : faces_) {
         tracked.face.box = rescaled(tracked.face.box, from, to);
         tracked.face.roll = rescaledRoll(tracked.face.roll, from, to);
+        // The template's size and the filters' speeds are in pixels of the old size.
         tracked.likenessSize = tracked.face.box.size();
         tracked.restartFilters();
     }
