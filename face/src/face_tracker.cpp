@@ -149,6 +149,7 @@ bool FaceTracker::detectAround(TrackedFace& tracked, const BrvBitmap& grey, cons
     if (classifier_.faces().empty())
         return false;
 
+    // Clipped before the overlap test, so that the test sees the box that is kept; the two differ only at the edges.
     Face found = classifier_.faces().back();
     found.box = clippedTo(found.box, grey);
     if (found.box.empty() || overlapsConfirmed(found.box, kept_))
