@@ -60,8 +60,8 @@ float estimatedReciprocal(float value)
     return std::copysign(std::ldexp(kReciprocalEstimates[step], 1 - exponent), value);
 }
 
-/// The closed-form kernels of contiguous rows never divide: an estimate refined by one Newton step is within four
-/// units of the last place of 1 / value (the estimate of 1 is 4095/4096, so the identity inverts to 1 - 2^-24).
+/// The closed-form kernels of contiguous rows never divide: an estimate refined by one Newton step is within
+/// 4 x 2^-24 of 1 / value, relatively (the estimate of 1 is 4095/4096, so the identity inverts to 1 - 2^-24).
 float refinedReciprocal(float value)
 {
     const float estimate = estimatedReciprocal(value);
