@@ -57,6 +57,7 @@ void GlobalMotion::update(std::span<Sample> samples, float minLocalMotion)
     for (std::size_t axis = 0; axis < axisCount_; ++axis) {
         for (std::size_t index = 0; index < samples.size(); ++index) {
             const float response = fullResponse(index, axis);
+            // Divided here rather than multiplied by a stored reciprocal of (response + kTiny): one rounding fewer.
             const float estimate = samples[index].motion / (response + kTiny);
             votes_[index] = {shrunk(estimate, minLocalMotion), std::abs(response) * samples[index].weight, index};
         }

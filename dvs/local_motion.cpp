@@ -65,6 +65,8 @@ LocalMotion::LocalMotion(const MeasurementGrid& grid)
 
 bool LocalMotion::takeStatistics(const qv_dvs2_stat_planes& statistics)
 {
+    // Only the configured grid is copied, and a smaller one is refused: the driver's own width and height may not
+    // fit the buffers made at configuration.
     const qv_dvs2_grid_desc& offered = statistics.grid;
     if (std::cmp_less(std::min(offered.width, offered.row_stride), grid_.cells.columns) ||
         std::cmp_less(std::min(offered.height, offered.stored_rows), grid_.cells.rows))

@@ -29,6 +29,7 @@ MeasurementGrid::MeasurementGrid(const qv_dvs2_setup& setup, const ResolutionEnt
     if (!stabilises(setup))
         return;
 
+    // The setup and the tuning come unchecked, and each of these sizes divides later.
     print.require(cellSize > 0 && cells.count() <= kMostCells, "impossible grid size");
     print.require(gridPerArea > 0 && waveLength > 0, "the tuning has no area size or no wave length");
     const Extent steps{cells.columns / gridPerArea, cells.rows / gridPerArea};

@@ -9,6 +9,7 @@ namespace {
 constexpr std::size_t kAlignment = 64;
 constexpr std::int64_t kLargestSize = std::numeric_limits<std::int32_t>::max();
 
+/// Sizes are worked out in 64 bits: in 32 a large request would wrap round and be given a short block.
 void* allocateIfItFits(std::int64_t size)
 {
     return size < 1 || size > kLargestSize ? nullptr : kplBlockAlloc(static_cast<std::int32_t>(size));
@@ -28,7 +29,8 @@ void* allocateImage(std::int32_t width, std::int32_t height, std::int64_t elemen
 
 const KplAllocatorHooks kplAllocatorHooks = {std::malloc, std::calloc, std::realloc, std::free};
 
-// The allocator's own address is kept in the pointer just below the block.
+// The allocator's own address is kept in the pointer just below the block: a pointer-wide word, since a 32-bit one
+// would lose half of a 64-bit address.
 void* kplBlockAlloc(std::int32_t size)
 {
     if (size < 1)

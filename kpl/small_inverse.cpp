@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -24,6 +25,50 @@ float singularityThreshold(int size)
     const auto side = static_cast<float>(size);
     return 2 * side * side * side * std::numeric_limits<float>::min();
 }
+
+/// 1 / value by exact division, as every path but the closed-form kernels of contiguous rows takes it.
+float exactReciprocal(float value)
+{
+    return 1 / value;
+}
+
+/// Entries of the reciprocal estimate per octave: 1 / mantissa at the middle of its step, to 12 bits.
+constexpr int kEstimateSteps = 2048;
+constexpr int kEstimateBits = 12;
+
+constexpr std::array<float, kEstimateSteps> kReciprocalEstimates = [] {
+    std::array<float, kEstimateSteps> estimates{};
+    constexpr double kUnit = 1 << kEstimateBits;
+    for (int step = 0; step < kEstimateSteps; ++step) {
+        const double middle = 1 + (step + 0.5) / kEstimateSteps;
+        estimates[static_cast<std::size_t>(step)] = static_cast<float>(static_cast<int>(kUnit / middle + 0.5) / kUnit);
+    }
+    return estimates;
+}();
+
+/// 1 / value within 1.5 x 2^-12 of its size, from a table, over the whole range: the processor's own estimate gives
+/// 0 where the reciprocal is subnormal, and would turn a matrix with a determinant above 2^126 into zeros.
+float estimatedReciprocal(float value)
+{
+    if (std::isnan(value))
+        return value;
+    if (std::isinf(value) || value == 0)
+        return std::copysign(value == 0 ? std::numeric_limits<float>::infinity() : 0.0F, value);
+    int exponent = 0;
+    const float fraction = std::frexp(std::fabs(value), &exponent); // in [0.5, 1)
+    const auto step = static_cast<std::size_t>((2 * fraction - 1) * kEstimateSteps);
+    return std::copysign(std::ldexp(kReciprocalEstimates[step], 1 - exponent), value);
+}
+
+/// The closed-form kernels of contiguous rows never divide: an estimate refined by one Newton step is within
+/// 4 x 2^-24 of 1 / value, relatively (the estimate of 1 is 4095/4096, so the identity inverts to 1 - 2^-24).
+float refinedReciprocal(float value)
+{
+    const float estimate = estimatedReciprocal(value);
+    return 2 * estimate - (value * estimate) * estimate;
+}
+
+using Reciprocal = float (*)(float);
 
 float cofactorSign(int row, int column)
 {
@@ -61,12 +106,13 @@ float determinantOf(const Square& matrix, int size)
     return sum;
 }
 
-std::optional<Square> kplSmallMatInverseAdjugate(const Square& matrix, int size, float threshold)
+std::optional<Square> kplSmallMatInverseAdjugate(const Square& matrix, int size, float threshold,
+                                                 Reciprocal reciprocalOf)
 {
     const float determinant = determinantOf(matrix, size);
     if (std::fabs(determinant) < threshold)
         return std::nullopt;
-    const float reciprocal = 1 / determinant;
+    const float reciprocal = reciprocalOf(determinant);
     Square inverse{};
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column)
@@ -92,7 +138,7 @@ int pivotColumn(const Square& matrix, int size, bool lastOnlyAlone)
 std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float threshold, bool lastOnlyAlone)
 {
     if (size <= kSchurComplementSize)
-        return kplSmallMatInverseAdjugate(matrix, size, threshold);
+        return kplSmallMatInverseAdjugate(matrix, size, threshold, refinedReciprocal);
 
     const int pivot = pivotColumn(matrix, size, lastOnlyAlone);
     if (std::fabs(matrix[0][pivot]) < threshold)
@@ -100,7 +146,7 @@ std::optional<Square> kplSmallMatInverseBlock(Square matrix, int size, float thr
     for (auto& row : matrix)
         std::swap(row[0], row[pivot]);
 
-    const float reciprocal = 1 / matrix[0][0];
+    const float reciprocal = refinedReciprocal(matrix[0][0]);
     Square complement{};
     for (int row = 1; row < size; ++row) {
         matrix[row][0] *= reciprocal;
@@ -146,7 +192,7 @@ bool invertInClosedForm(SourceMatrix source, Matrix destination, int size, float
     }
     const bool contiguous = source.elementStride == kFloatBytes && destination.elementStride == kFloatBytes;
     if (!contiguous)
-        return write(kplSmallMatInverseAdjugate(matrix, size, threshold), destination, size);
+        return write(kplSmallMatInverseAdjugate(matrix, size, threshold, exactReciprocal), destination, size);
 
     // The rows that the block kernel eliminates serve as its work space, and keep their copy if it gives up. Of
     // equal pivots, only the kernel of size 5 prefers an earlier column to its last.

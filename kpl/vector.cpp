@@ -134,6 +134,7 @@ KplResultCode kplVecAccumulate(const float* addends, float* sums, std::int32_t l
 KplResultCode kplVecSortLowToHigh(float* values, std::int32_t length)
 {
     return checked({values}, length, [&](std::size_t count) {
+        // NaNs go last: a comparison sort needs a total order, and with NaN among its values it may run off the range.
         float* const firstNan = std::partition(values, values + count, [](float value) { return !std::isnan(value); });
         std::sort(values, firstNan);
     });

@@ -91,6 +91,7 @@ Status copyBitmap(BrvBitmap& destination, const BrvBitmap& source)
         std::memcpy(destination.row(0), source.row(0), static_cast<std::size_t>(rowBytes / 2) * source.height());
         return Status::Ok;
     }
+    // Rows of pixels, each side at its own stride: rows of the source's stride would run past a narrower destination.
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(destination.row(y), source.row(y), rowBytes);
     if (format == Format::Palette)

@@ -11,6 +11,7 @@ constexpr std::array kLevelSides{24, 33, 46, 64, 89, 124, 172, 239, 332, 461, 64
 /// The room that a face takes at its own level.
 constexpr Size kScaledWindow{22, 25};
 
+/// Made from each frame's own size, so that a preview that changes size is not searched with the old one's windows.
 struct Level {
     int scale;   ///< in 1/1024
     Size window; ///< pixels of the frame

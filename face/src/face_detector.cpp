@@ -92,6 +92,8 @@ Status FaceDetector::processFrame(const BrvBitmap& frame, int quarterTurns)
     searchAndTrack(quarterTurns);
 
     tracker_.report(report_);
+    // Scaled, then clamped: clamped to the caller's size while still in the smaller work image, a box would leave the
+    // frame once scaled up.
     for (Face& face : report_.faces) {
         face.box = clampedTo(rescaled(face.box, work_.size(), frame.size()), frame.size());
         face.roll = rescaledRoll(face.roll, work_.size(), frame.size());
@@ -104,6 +106,9 @@ Status FaceDetector::processFrame(const BrvBitmap& frame, int quarterTurns)
 
 void FaceDetector::adaptTracker(int quarterTurns)
 {
+    // Turn before the size check: a quarter turn swaps the work size, which the turned faces then match. Checked
+    // first, the swapped size would look like a new one, squeeze every box by the aspect ratio, and look new again on
+    // the next frame.
     if (const int degrees = turnSincePreview(quarterTurns); degrees != 0) {
         tracker_.turn(preview_.work, degrees);
         preview_.work = turnedWithScene(preview_.work, degrees);

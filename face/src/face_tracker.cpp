@@ -88,6 +88,7 @@ void FaceTracker::resize(Size from, Size to)
     for (TrackedFace& tracked : faces_) {
         tracked.face.box = rescaled(tracked.face.box, from, to);
         tracked.face.roll = rescaledRoll(tracked.face.roll, from, to);
+        // The template's size and the filters' speeds are in pixels of the old size.
         tracked.likenessSize = tracked.face.box.size();
         tracked.restartFilters();
     }
@@ -148,6 +149,7 @@ bool FaceTracker::detectAround(TrackedFace& tracked, const BrvBitmap& grey, cons
     if (classifier_.faces().empty())
         return false;
 
+    // Clipped before the overlap test, so that the test sees the box that is kept; the two differ only at the edges.
     Face found = classifier_.faces().back();
     found.box = clippedTo(found.box, grey);
     if (found.box.empty() || overlapsConfirmed(found.box, kept_))

@@ -51,6 +51,7 @@ void HitGroups::absorbNeighbours()
         if (!earlier->alive)
             continue;
         for (HitGroup* later = earlier + 1; later != groups_.end(); ++later) {
+            // An absorbed group is passed over: its hits live on in the winner, and would be counted again.
             if (!later->alive || !coresTouch(earlier->box, later->box, 8))
                 continue;
             HitGroup* loser = earlier->bestCost > later->bestCost ? earlier : later;

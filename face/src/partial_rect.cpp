@@ -81,6 +81,8 @@ PartialRect getPartialRect(Size frame, std::span<const Box> tracked, Point& prog
         }
 
         const Cover cover = coverOf(cell, tracked);
+        // Split a partly covered column whenever nothing is taken yet, not only when it is the first cell: a column
+        // after a covered one would otherwise be skipped on every sweep, and a face beside a tracked one never found.
         if (cover == Cover::Partly && wholeColumn && taken.empty()) {
             wholeColumn = false;
             continue;
@@ -97,6 +99,8 @@ PartialRect getPartialRect(Size frame, std::span<const Box> tracked, Point& prog
         progress = columnEnds ? Point{cell.right, 0} : Point{cell.left, cell.bottom};
         wholeColumn = columnEnds;
         if (progress.x >= frame.width) {
+            // Also with nothing taken, when tracked faces cover the rest of the frame: sweeping it again would find
+            // nothing either, for ever.
             progress = {};
             return {taken, FrameCompleted};
         }

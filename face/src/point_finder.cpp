@@ -51,6 +51,7 @@ std::array<FoundPoint, 2> PointFinder::findPair(const BrvBitmap& image, const Bo
     patterns_.compute(crop_);
 
     std::array found{locate(model_[first], cropOrigin), locate(model_[second], cropOrigin)};
+    // A point found near the edge of a turned crop may map outside the image, where no caller expects one.
     for (FoundPoint& point : found)
         point.position = clampedTo(toImage(point.position), image.size());
     return found;

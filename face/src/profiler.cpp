@@ -22,6 +22,7 @@ struct Totals {
 
 constexpr int kSlotCount = 1000;
 
+/// Sessions of different cameras run at once, and the table is one for the process.
 std::mutex tableLock;
 std::array<Totals, kSlotCount> table;
 

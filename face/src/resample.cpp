@@ -91,6 +91,8 @@ Box boxInSource(const Box& box, Size extract, Point centre, int roll)
     return turnedSquare(box, extract.centre(), roll).moved(centre - extract.centre());
 }
 
+// Every layout that a session accepts has a luma to sample, the 4:2:0 ones that red-eye hands in too: refusing
+// them would leave the points where they were while the call reported success.
 void warpLuma(BrvBitmap& destination, const BrvBitmap& source, const Similarity& toSource)
 {
     const Format format = source.format();

@@ -14,6 +14,7 @@ Faces StillSearch::search(const BrvBitmap& grey, std::span<const int> angles, in
 {
     found_.clear();
     for (const int angle : angles) {
+        // The sum may pass +-180, beyond the turn tables; 180 itself stays as it is.
         const int sum = angle + sceneRoll;
         const int roll = sum == 180 ? sum : normalisedAngle(sum);
         if (roll != 0) {

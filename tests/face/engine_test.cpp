@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace qv::face {
 namespace {
@@ -97,7 +98,20 @@ TEST(FaceBitmap, ConversionsKeepAColourThroughEveryFormat)
     EXPECT_GT(nv21.row(3)[0], nv21.row(3)[1]) << "orange has much V and little U";
     EXPECT_EQ(narrow.stride(), 20);
     EXPECT_EQ(convertBitmap(narrowY411, narrow), Status::Failed);
-    EXPECT_EQ(convertBitmap(grey, narrow), Status::Failed);
+    EXPECT_EQ(convertBitmap(grey, narrow), Status::Failed) << "a destination of another size";
+
+    // The packed 4:1:1 converters take whole groups of four pixels, both ways, and say what would fit.
+    BrvBitmap wide({642, 2}, Format::Rgb), wideY411({642, 2}, Format::Y411);
+    setLogThreshold(0);
+    for (const auto& [to, from] : {std::pair{&wideY411, &wide}, {&wide, &wideY411}}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(convertBitmap(*to, *from), Status::Failed);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("wrong width(642) -> width(640)"), std::string::npos);
+    }
+    setLogThreshold(-1);
+    BrvBitmap even({640, 2}, Format::Rgb), evenY411({640, 2}, Format::Y411);
+    EXPECT_EQ(convertBitmap(evenY411, even), Status::Ok);
+    EXPECT_EQ(convertBitmap(even, evenY411), Status::Ok);
     EXPECT_EQ(convertBitmap(nv21, grey), Status::Unsupported);
 }
 

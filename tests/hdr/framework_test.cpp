@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -183,6 +185,45 @@ TEST(FileLogger, WritesWhatItsLevelAndFlagsAllow)
     logger.file = stderr;
     qv_cp.close(&logger);
     EXPECT_GE(std::fputs("\n", stderr), 0);
+}
+
+TEST(FileLogger, StampsEachLineInMillisecondsAndRefusesAMissingFile)
+{
+    const auto milliseconds = [] {
+        return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+    };
+    const std::string path = "file_logger_stamps.log";
+    qv_cp_logger logger = {
+        .highestLevel = LogLevel::Info, .printLevel = true, .printTime = true, .file = std::fopen(path.c_str(), "wb")};
+    const long long before = milliseconds();
+    qv_cp.writeLine(&logger, LogLevel::Error, "a", "b", "c", "first");
+    qv_cp.writeLine(&logger, LogLevel::Info, nullptr, nullptr, nullptr, "second");
+    const long long after = milliseconds();
+    qv_cp.close(&logger);
+
+    std::ifstream file(path);
+    const char* const expected[] = {"][E]first", "][I]second"};
+    for (const char* rest : expected) {
+        std::string line;
+        ASSERT_TRUE(std::getline(file, line)) << rest;
+        unsigned long long stamp = 0;
+        int length = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[%llu%n", &stamp, &length), 1) << line;
+        EXPECT_EQ(line.substr(static_cast<std::size_t>(length)), rest);
+        EXPECT_GE(stamp, static_cast<unsigned long long>(before)) << line;
+        EXPECT_LE(stamp, static_cast<unsigned long long>(after)) << line;
+    }
+    file.close();
+    std::remove(path.c_str());
+
+    // Without a file nothing is written but a complaint, whatever the level.
+    for (qv_cp_logger* missing : {&logger, static_cast<qv_cp_logger*>(nullptr)}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(qv_cp.writeLine(missing, LogLevel::Fatal, "a", "b", "c", "lost"), -1);
+        EXPECT_EQ(qv_cp.writeRaw(missing, "lost"), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "QV_CP_LOGGER: Invalid args to write_to_file.QV_CP_LOGGER: Invalid args to write_to_file.");
+    }
 }
 
 } // namespace

@@ -147,6 +147,74 @@ TEST(KplSmallMatrix, Statuses)
         EXPECT_EQ(entry.first, entry.second) << &entry - cases;
 }
 
+TEST(KplSmallMatrix, EachKernelHoldsItsThresholdOnBothSides)
+{
+    // The last diagonal element of an identity at each kernel's threshold in units of the smallest normal float, and
+    // the next one below or above it. Size 1 and the minors method need more than their threshold, the closed forms
+    // take it; at sizes 5 and 6 the contiguous block kernel meets it in its Schur complement, and in its pivot when it
+    // stands first.
+    struct Case {
+        int size;
+        int spacing;
+        float refused;
+        float accepted;
+        bool first = false;
+    };
+    const Case cases[] = {
+        {1, 1, 2, 3},     {1, 2, 2, 3},           {2, 1, 16, 17},         {2, 2, 16, 17},
+        {3, 1, 53, 54},   {3, 2, 53, 54},         {4, 1, 127, 128},       {4, 2, 127, 128},
+        {5, 1, 249, 250}, {5, 2, 249, 250},       {5, 1, 249, 250, true}, {6, 1, 431, 432},
+        {6, 2, 431, 432}, {6, 1, 431, 432, true}, {7, 1, 686, 687},       {7, 2, 686, 687},
+    };
+    for (const Case& entry : cases) {
+        for (const float units : {entry.refused, entry.accepted}) {
+            SCOPED_TRACE(testing::Message() << "size " << entry.size << ", spacing " << entry.spacing << ", " << units
+                                            << (entry.first ? " first" : " last"));
+            Spaced matrix = {entry.size, entry.size, entry.spacing, Floats(entry.size * entry.size * entry.spacing)};
+            for (int index = 0; index < entry.size; ++index)
+                matrix.at(index, index) = 1;
+            const int small = entry.first ? 0 : entry.size - 1;
+            matrix.at(small, small) = units * std::numeric_limits<float>::min();
+            Spaced inverse = matrix;
+            EXPECT_EQ(invert(matrix, inverse), units == entry.accepted ? kplStsNoErr : kplStsSingularErr);
+        }
+    }
+}
+
+TEST(KplSmallMatrix, ContiguousClosedFormsRefineAnEstimatedReciprocal)
+{
+    // The estimate of 1 is 4095/4096, and one Newton step takes it to 1 - 2^-24; the other strides divide exactly.
+    for (int size = 3; size <= 6; ++size) {
+        for (const int spacing : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", spacing " << spacing);
+            Spaced identity = {size, size, spacing, Floats(size * size * spacing)};
+            for (int index = 0; index < size; ++index)
+                identity.at(index, index) = 1;
+            Spaced inverse = identity;
+            ASSERT_EQ(invert(identity, inverse), kplStsNoErr);
+            const float diagonal = spacing == 1 ? 1 - 0x1p-24F : 1;
+            for (int row = 0; row < size; ++row) {
+                for (int column = 0; column < size; ++column)
+                    EXPECT_EQ(inverse.at(row, column), row == column ? diagonal : 0) << row << ", " << column;
+            }
+        }
+    }
+
+    // The inverse of diag(d, 1, 1) starts with the reciprocal of d, within 4 units of the last place over the whole
+    // range, also where it is subnormal.
+    sim::Random random(5);
+    for (int exponent = -120; exponent <= 127; ++exponent) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const float value = std::ldexp(static_cast<float>(random.uniform(1, 2)), exponent);
+            Spaced matrix = {3, 3, 1, Floats{value, 0, 0, 0, 1, 0, 0, 0, 1}};
+            Spaced inverse = {3, 3, 1};
+            ASSERT_EQ(invert(matrix, inverse), kplStsNoErr) << value;
+            const double exact = 1.0 / value;
+            EXPECT_NEAR(inverse.at(0, 0), exact, 0x1p-22 * exact + 0x1p-149) << value;
+        }
+    }
+}
+
 TEST(KplSmallMatrix, AMinorUnderTheThresholdCountsAsTheThreshold)
 {
     // The 2 x 2 identity goes by minors, and each of its off-diagonal minors is a single 0.
