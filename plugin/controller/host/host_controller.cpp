@@ -93,10 +93,12 @@ void CAdvCI3A::OnStatisticsEvent()
 
 void CAdvCI3A::onTimeout(Timer timer)
 {
-    if (timer == Timer::Focus)
+    if (timer == Timer::Focus) {
         controls_.focus.OnFocusTimeout();
-    else if (timer == Timer::Region)
+    } else if (timer == Timer::Region) {
+        controls_.focus.OnRegionTimeout();
         shared_.region.focusDone = shared_.region.exposureDone = true;
+    }
 }
 
 void CAdvCI3A::SetFaces(const qv_face_list& faces)
