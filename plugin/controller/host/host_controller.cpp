@@ -136,7 +136,9 @@ void CAdvCI3A::ApplySettings(const ADVCI_SETTINGS_RECORD& record)
     controls_.exposure.applySettings(record);
     controls_.whiteBalance.applySettings(record);
     controls_.exposure.OnAeTargetRequest(record.targetMode);
-    controls_.exposure.SetBacklightCompensation(record.backlightCompensation != 0);
+    // Switching the compensation off would put the target mode that the record has just given back to normal.
+    if (record.backlightCompensation != 0)
+        controls_.exposure.SetBacklightCompensation(TRUE);
     if (controls_.flash.hasFlash())
         controls_.flash.OnFlashModeRequest(record.flashFlags);
 }
