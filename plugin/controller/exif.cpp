@@ -63,7 +63,7 @@ std::optional<std::uint16_t> exifLightSourceOf(AwbMode mode)
     case AwbMode::Tungsten:
         return 3;
     case AwbMode::Flash:
-        return 10;
+        return 4; // 10 would tell readers of the still that it was cloudy
     default:
         return std::nullopt;
     }
