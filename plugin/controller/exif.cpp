@@ -121,6 +121,7 @@ void ExifWriter::FillExifItems(ExifItemsPtr& items, const StillFacts& facts) con
     addRational(kExposureBiasValue, hundredths(facts.ev));
     addDate(kDateTimeOriginal);
     addDate(kDateTimeDigitized);
+    // The low 16 bits of a high ISO would tell of a low one.
     addShort(kIsoSpeedRatings, saturate<std::uint16_t>(facts.iso));
     addRational(kBrightnessValue, {facts.brightness, 1});
     addRational(kShutterSpeedValue, shutterSpeedOf(facts.exposureTimeUs));

@@ -80,6 +80,7 @@ void CAdvCI3A::OnStatisticsEvent()
     if (!flashState || capture_.takeSkippedFrame())
         return;
     loop_.noteFrameUsed();
+    // A capture step sends no report: what it fulfils waits for the next normal frame's, and is not dropped.
     if (shared_.isCaptureArmed())
         return capture_.step(*flashState);
 
