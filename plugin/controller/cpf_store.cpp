@@ -53,6 +53,7 @@ StatStore checkedFiles;
 std::unique_ptr<CpfStore> CpfStore::LoadFromTuningFolder(const std::string& name)
 {
     const std::string path = tuningFolder() + name;
+    // Without a folder the bare name would be looked for in the current folder, which any caller may have filled.
     if (tuningFolder().empty() || !isSafeInFileName(name) || path.size() >= MAX_PATH) {
         traceFailure("tuning: the path \"%s\" is not used", path.c_str());
         return nullptr;

@@ -63,7 +63,7 @@ std::optional<std::uint16_t> exifLightSourceOf(AwbMode mode)
     case AwbMode::Tungsten:
         return 3;
     case AwbMode::Flash:
-        return 10;
+        return 4; // 10 would tell readers of the still that it was cloudy
     default:
         return std::nullopt;
     }
@@ -121,6 +121,7 @@ void ExifWriter::FillExifItems(ExifItemsPtr& items, const StillFacts& facts) con
     addRational(kExposureBiasValue, hundredths(facts.ev));
     addDate(kDateTimeOriginal);
     addDate(kDateTimeDigitized);
+    // The low 16 bits of a high ISO would tell of a low one.
     addShort(kIsoSpeedRatings, saturate<std::uint16_t>(facts.iso));
     addRational(kBrightnessValue, {facts.brightness, 1});
     addRational(kShutterSpeedValue, shutterSpeedOf(facts.exposureTimeUs));

@@ -72,10 +72,13 @@ std::int32_t AccQuery(void* acc)
 
 void* AccLoadProgramFile(void* acc, const char* path, std::uint32_t* length)
 {
+    if (!path)
+        return nullptr;
     return guardedOr(nullptr, [&]() -> void* {
         const UniqueHandle file = openForReading(widen(path).c_str());
         std::vector<std::uint8_t> program;
-        if (!file || FAILED(readWholeFile(file.get(), program)))
+        // The ISP would run the part of a program that came, as if it were the whole.
+        if (!file || FAILED(readWholeFile(file.get(), program, ShortRead::Refused)))
             return nullptr;
         return makeProgramRecord(accOf(acc), program, length);
     });

@@ -19,7 +19,7 @@ UniqueHandle openForReading(const wchar_t* path)
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-HRESULT readWholeFile(HANDLE file, std::vector<std::uint8_t>& bytes)
+HRESULT readWholeFile(HANDLE file, std::vector<std::uint8_t>& bytes, ShortRead shortRead)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size))
@@ -32,6 +32,8 @@ HRESULT readWholeFile(HANDLE file, std::vector<std::uint8_t>& bytes)
         DWORD count = 0;
         if (!ReadFile(file, content.data(), size.LowPart, &count, nullptr))
             return lastErrorResult();
+        if (count != size.LowPart && shortRead == ShortRead::Refused)
+            return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
         content.resize(count);
         bytes = std::move(content);
         return S_OK;

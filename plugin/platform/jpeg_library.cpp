@@ -8,6 +8,8 @@ namespace {
 
 constexpr wchar_t kLibraryName[] = L"libjpegencoder.dll";
 
+// Loaded and looked up, not imported: an import would be searched for in the current folder too, and a missing
+// encoder would keep this module from loading at all, where it should only leave stills without JPEG.
 UniqueLibrary loadLibrary()
 {
     constexpr DWORD kSafeFolders = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;

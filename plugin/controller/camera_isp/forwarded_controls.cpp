@@ -25,6 +25,7 @@ Ext withLock(Ext record, BOOL lock)
     return record;
 }
 
+// Modes are read by their bits: a locked setting keeps its mode.
 AwbMode awbModeOf(const Ext& record)
 {
     if (!record.has(Ext::kManual))
@@ -84,9 +85,10 @@ STDMETHODIMP ForwardedExposure::GetExposureMode(ExposureMode* mode)
         Ext time;
         driver_.ask(control::kIso, iso);
         driver_.ask(control::kExposureMode, time);
-        if (time.flags != Ext::kAuto && time.flags != Ext::kManual)
+        // By bits, as for white balance: the lock flag beside a manual time must not make it read as automatic.
+        if (!time.has(Ext::kAuto | Ext::kManual))
             return ExposureMode::Auto;
-        return exposureModeOf(time.flags == Ext::kManual, iso.flags != Ext::kAuto);
+        return exposureModeOf(!time.has(Ext::kAuto), !iso.has(Ext::kAuto));
     });
 }
 

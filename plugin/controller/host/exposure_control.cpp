@@ -372,6 +372,7 @@ void ExposureControl::run(AeRun kind)
 void ExposureControl::SendSensorExposure(const qv_aiq_ae_output& result)
 {
     const qv_aiq_sensor_exposure& registers = *result.sensor_exposure;
+    // An exposure that the driver refused goes again, or the sensor would keep the old one until AE moves.
     if (sent_.arrived && std::memcmp(&registers, results_.newest().sensor_exposure, sizeof registers) == 0)
         return;
 

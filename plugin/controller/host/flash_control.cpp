@@ -75,6 +75,9 @@ void FlashControl::ReadFlashInfo(bool sensorAlwaysHasFlash)
     ADVCI_FLASH_MODE info;
     const HRESULT result = driver_.get(property::kFlashMode, info);
     capability_ = FAILED(result) && result != E_NOINTERFACE && sensorAlwaysHasFlash ? kFlashAndLight : info.capability;
+    // Starting from "off" would leave a light that the driver still has on: the first pass would see nothing to change.
+    if (SUCCEEDED(result))
+        lastSent_.state = stateShownBy(info.mode);
 }
 
 void FlashControl::OnFlashModeRequest(std::uint64_t flags)
@@ -120,6 +123,13 @@ void FlashControl::endStream()
         aeMode_ = torch_ == Torch::On ? AeFlashMode::On : AeFlashMode::Off;
     if (isTorchAutomatic() && stream.mode() == StreamMode::Video && stream.isRecording())
         aeMode_ = AeFlashMode::Off;
+}
+
+std::uint32_t FlashControl::stateShownBy(LightMode mode)
+{
+    if (mode == LightMode::Continuous)
+        return QV_AIQ_FLASH_TORCH;
+    return mode == LightMode::Strobe ? QV_AIQ_FLASH_PRE : QV_AIQ_FLASH_OFF;
 }
 
 LightMode FlashControl::lightModeFor(std::uint32_t state) const

@@ -53,6 +53,8 @@ private:
 
     bool hasLight() const { return (capability_ & ADVCI_FLASH_MODE::kContinuousLight) != 0; }
     LightMode lightModeFor(std::uint32_t state) const;
+    /// The state whose light the driver has in that mode.
+    static std::uint32_t stateShownBy(LightMode mode);
 
     SharedState& shared_;
     std::uint32_t capability_ = 0;

@@ -189,7 +189,13 @@ void FocusControl::OnFocusModeRequest(const ADVCI_EXT_PAYLOAD& request)
 void FocusControl::OnFocusTimeout()
 {
     if (running_)
-        EndCaptureFocus();
+        endTimedOutRun();
+}
+
+void FocusControl::OnRegionTimeout()
+{
+    if (running_ && runIsForRegion_)
+        endTimedOutRun();
 }
 
 // ---- Regions of interest ----
@@ -237,7 +243,9 @@ void FocusControl::StartCaptureFocus()
 {
     if (std::exchange(running_, true))
         return;
-    if (!shared_.completions.isOwed(Completion::Region))
+    // A region's run ends with the region's own time-out. A focus timer of its own would complete a focus request
+    // that nobody made.
+    if (!runIsForRegion_ && !shared_.completions.isOwed(Completion::Region))
         StartFocusTimer();
     beforeRun_ = {exposure_.isEnabled(), settings_.frame_kind};
     exposure_.setEnabled(false);
@@ -276,15 +284,28 @@ void FocusControl::finishRun()
     paused_ = paused_ || lockAfterRun_;
     shared_.completions.fulfil(Completion::Focus);
 
-    if (std::exchange(runIsForRegion_, false)) {
-        // Focus goes on in the region's window.
-        const std::uint32_t windowMode = settings_.window_mode;
-        ApplyFocusMode(FocusMode::Auto);
-        settings_.window_mode = windowMode;
-        shared_.region.focusDone = true;
-    } else if (longRuns) {
+    if (runIsForRegion_)
+        endRegionRun();
+    else if (longRuns)
         enabled_ = false;
-    }
+}
+
+// Left set, the region's claim on the run would make the next focus request stand aside for a run that is over.
+void FocusControl::endTimedOutRun()
+{
+    EndCaptureFocus();
+    if (runIsForRegion_)
+        endRegionRun();
+}
+
+void FocusControl::endRegionRun()
+{
+    runIsForRegion_ = false;
+    // Focus goes on in the region's window.
+    const std::uint32_t windowMode = settings_.window_mode;
+    ApplyFocusMode(FocusMode::Auto);
+    settings_.window_mode = windowMode;
+    shared_.region.focusDone = true;
 }
 
 // ---- The 3A pass ----

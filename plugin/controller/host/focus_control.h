@@ -36,6 +36,7 @@ public:
     void OnFocusRequest(const ADVCI_CONTROL_PAYLOAD& request);
     void OnFocusModeRequest(const ADVCI_EXT_PAYLOAD& request);
     void OnFocusTimeout();
+    void OnRegionTimeout();
 
     /// A tuning tool's switch: a focus run may take longer, and the lens rests afterwards.
     bool longRuns = false;
@@ -70,6 +71,8 @@ private:
     void EndCaptureFocus();
     void StartFocusTimer();
     void finishRun();
+    void endTimedOutRun();
+    void endRegionRun();
     void MoveLens(const qv_aiq_af_output& output);
 
     SharedState& shared_;

@@ -80,6 +80,7 @@ void CAdvCI3A::OnStatisticsEvent()
     if (!flashState || capture_.takeSkippedFrame())
         return;
     loop_.noteFrameUsed();
+    // A capture step sends no report: what it fulfils waits for the next normal frame's, and is not dropped.
     if (shared_.isCaptureArmed())
         return capture_.step(*flashState);
 
@@ -93,10 +94,12 @@ void CAdvCI3A::OnStatisticsEvent()
 
 void CAdvCI3A::onTimeout(Timer timer)
 {
-    if (timer == Timer::Focus)
+    if (timer == Timer::Focus) {
         controls_.focus.OnFocusTimeout();
-    else if (timer == Timer::Region)
+    } else if (timer == Timer::Region) {
+        controls_.focus.OnRegionTimeout();
         shared_.region.focusDone = shared_.region.exposureDone = true;
+    }
 }
 
 void CAdvCI3A::SetFaces(const qv_face_list& faces)
@@ -134,7 +137,9 @@ void CAdvCI3A::ApplySettings(const ADVCI_SETTINGS_RECORD& record)
     controls_.exposure.applySettings(record);
     controls_.whiteBalance.applySettings(record);
     controls_.exposure.OnAeTargetRequest(record.targetMode);
-    controls_.exposure.SetBacklightCompensation(record.backlightCompensation != 0);
+    // Switching the compensation off would put the target mode that the record has just given back to normal.
+    if (record.backlightCompensation != 0)
+        controls_.exposure.SetBacklightCompensation(TRUE);
     if (controls_.flash.hasFlash())
         controls_.flash.OnFlashModeRequest(record.flashFlags);
 }

@@ -40,6 +40,11 @@ HRESULT acceptConfigList(CameraDriver&, Exchange& call)
     return S_OK;
 }
 
+HRESULT getFlashInfo(CameraDriver& driver, Exchange& call)
+{
+    return driver.identity.getFlashInfo(call, driver.imaging.lightMode());
+}
+
 HRESULT getCameraControl(CameraDriver& driver, Exchange& call)
 {
     const bool isFocus = valueAt(call.head, 16) == KSPROPERTY_CAMERACONTROL_FOCUS;
@@ -84,7 +89,7 @@ const Route kRoutes[] = {
     {SIM_OP(GetCameraType, Get), set::kCamera, 11, byIdentity<&Identity::getCameraType>},
     {SIM_OP(GetSensor, Get), set::kCamera, 4, byIdentity<&Identity::getSensor>},
     {SIM_OP(GetNvm, Get), set::kCamera, 6, byIdentity<&Identity::getNvm>},
-    {SIM_OP(GetFlashInfo, Get), set::kExposure, 0, byIdentity<&Identity::getFlashInfo>},
+    {SIM_OP(GetFlashInfo, Get), set::kExposure, 0, getFlashInfo},
     {SIM_OP(GetSettings, Get), set::kSettingsRecord, 0, byIdentity<&Identity::getSettings>},
     {SIM_OP(GetDownscale, Get), set::kDownscale, 0, byIdentity<&Identity::getDownscale>},
     {SIM_OP(GetRawDump, Get), set::kHost, 2, byIdentity<&Identity::getRawDump>},

@@ -23,9 +23,9 @@ HRESULT Identity::getNvm(Exchange& call)
     return call.answer(record.append(nvm));
 }
 
-HRESULT Identity::getFlashInfo(Exchange& call)
+HRESULT Identity::getFlashInfo(Exchange& call, std::uint32_t lightMode) const
 {
-    return flashCapability != 0 ? call.answer(ByteWriter().u32s({flashCapability, 0})) : E_NOINTERFACE;
+    return flashCapability != 0 ? call.answer(ByteWriter().u32s({flashCapability, lightMode})) : E_NOINTERFACE;
 }
 
 HRESULT Identity::getSettings(Exchange& call)

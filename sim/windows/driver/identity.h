@@ -55,7 +55,8 @@ struct Identity {
     HRESULT getCameraType(Exchange& call);
     HRESULT getSensor(Exchange& call);
     HRESULT getNvm(Exchange& call);
-    HRESULT getFlashInfo(Exchange& call);
+    /// With the light as the driver holds it: 0 off, 1 strobe, 2 continuous.
+    HRESULT getFlashInfo(Exchange& call, std::uint32_t lightMode) const;
     HRESULT getSettings(Exchange& call);
     HRESULT getDownscale(Exchange& call);
     HRESULT getRawDump(Exchange& call);

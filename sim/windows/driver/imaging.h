@@ -69,6 +69,10 @@ public:
     HRESULT setHdrExposures(Exchange& call);
     HRESULT setLens(Exchange& call);
     HRESULT setLightMode(Exchange& call);
+    /// 0 off, 1 strobe, 2 continuous.
+    std::uint32_t lightMode() const { return static_cast<std::uint32_t>(lightMode_); }
+    /// As an earlier user of the camera may have left it.
+    void leaveLightOn() { lightMode_ = LightMode::Continuous; }
     HRESULT setLightPower(Exchange& call);
     HRESULT getFlashFrameTime(Exchange& call);
     HRESULT setShading(Exchange& call);

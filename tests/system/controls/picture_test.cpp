@@ -136,5 +136,40 @@ TEST(PictureSettings, AStillSaysHowItWasTaken)
     EXPECT_FALSE(items.contains(kFNumber));
 }
 
+TEST(PictureSettings, AStillUnderTheFlashOrALockedExposureKeepsItsWords)
+{
+    constexpr int kFlashWhiteBalance = 7;
+    constexpr std::int32_t kExifFlash = 4;
+    const auto stillOf = [](CameraRig& rig) {
+        if (rig.driver().identity.cameraType == 0)
+            return photoItemsOf(rig.takeStill().jpeg);
+        const auto still = rig.pin(CameraRig::kImage).pass(sim::makeSample(sim::Nv12(160, 120).bytes));
+        return photoItemsOf(sim::bytesOf(still.Get()));
+    };
+
+    CameraRig host(smallCamera());
+    host.start();
+    host.step(3);
+    invoke(host, Awb::SetAwbMode, kFlashWhiteBalance);
+    EXPECT_EQ(stillOf(host)[kLightSource], Numbers{kExifFlash});
+
+    // The camera locks an exposure by a flag of its own, beside the mode's.
+    const struct {
+        int mode;
+        std::int32_t program;
+    } locked[] = {{kAllAuto, 2}, {kAllManual, 1}, {kManualTime, 4}};
+    for (const auto& exposure : locked) {
+        SCOPED_TRACE(exposure.mode);
+        CameraRig withIsp(smallCamera({.cameraType = 1}));
+        invoke(withIsp, Awb::SetAwbMode, kFlashWhiteBalance);
+        invoke(withIsp, Ae::SetExposureMode, exposure.mode);
+        invoke(withIsp, Ae::SetExposureParameter, kIsoParameter, 400);
+        ASSERT_EQ(invoke(withIsp, Ae::SetAeLock, TRUE), S_OK);
+        auto items = stillOf(withIsp);
+        EXPECT_EQ(items[kProgram], Numbers{exposure.program});
+        EXPECT_EQ(items[kLightSource], Numbers{kExifFlash});
+    }
+}
+
 } // namespace
 } // namespace qv::test

@@ -197,6 +197,9 @@ TEST(TuningTool, RetunesAndThenSuppliesCropAndExposure)
     const TemporaryFile useless(besideDll("SIM5M_" + module + "-junk.cpf"), sim::writeTuningFile(ByteVector(64, 1)));
     const TemporaryFile stray(besideDll(module + ".cpf"), tuning);
     const TemporaryFile nvm(besideDll(module + ".nvm"), sim::sampleNvm().image());
+    // AE's ring has its three slots from the first, so an exposure may be set before AE has given one.
+    const ByteWriter early = ByteWriter().u32(30'000).f32(2).f32(1).f32(2).u32(200);
+    EXPECT_EQ(invoke(rig, Tool::SetExposureOverride, early.bytes().data()), S_OK);
     rig.start();
     rig.step();
 

@@ -66,6 +66,16 @@ TEST(FlashStill, AutomaticFlashStaysOffInDaylightAndTheTorchStaysOn)
     expectCleanEnd(rig);
 }
 
+TEST(FlashStill, ALightLeftOnBeforeTheCameraOpenedGoesOut)
+{
+    CameraRig rig({.open = false});
+    rig.driver().imaging.leaveLightOn();
+    rig.open();
+    rig.start();
+    EXPECT_EQ(rig.step(6).flash, Flash::Off);
+    expectCleanEnd(rig);
+}
+
 RigSetup hdrSetup(Size still)
 {
     return {.scene = Scene::fromPicture(drawClouds(160, 120, 1)), .fixedFocus = true, .still = still};

@@ -45,8 +45,37 @@ TEST(TimeOuts, EndARequestOnceCountingFromItsLastRepeat)
         rig.step(40);
         rig.wait(30s);
         EXPECT_EQ(driver.completions(timed.done), 1);
+        if (timed.done == Done::Region) {
+            EXPECT_EQ(driver.completions(Done::Focus), 0) << "no one asked for focus";
+        }
         expectCleanEnd(rig);
     }
+}
+
+TEST(TimeOuts, ARegionsFocusRunThatTimedOutLeavesTheNextRequestARunOfItsOwn)
+{
+    CameraRig rig;
+    CameraDriver& driver = rig.driver();
+    rig.start();
+    rig.step(5);
+    rig.send(region({10, 10, 100, 100}, kRegionFocus));
+    rig.wait(5s);
+    ASSERT_EQ(driver.completions(Done::Region), 1);
+    // A region lasts for one still.
+    rig.start({.mode = StreamMode::Still});
+    rig.start();
+    rig.step(5);
+
+    // A focus run holds the exposure until it ends.
+    rig.send(extended(kFocus, kFocusOnce));
+    rig.camera().light.lux *= 4;
+    driver.clearLog();
+    ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Focus) > 0; }, 100));
+    EXPECT_EQ(driver.calls(Op::SetExposure).size(), 0u);
+    rig.step(5);
+    EXPECT_GT(driver.calls(Op::SetExposure).size(), 0u);
+    EXPECT_EQ(driver.completions(Done::Focus), 1);
+    expectCleanEnd(rig);
 }
 
 /// `provoke` makes a handler call `blocked`.
