@@ -264,6 +264,10 @@ void AutoFocus::focus(FocusWindows& sums, bool fresh)
 void AutoFocus::focusAutomatically(FocusWindows& sums, bool fresh)
 {
     const bool searching = state_.command.searching();
+    // A repeated frame is no new step. Run on it, the search would count the last step twice, and would find no window
+    // enabled, since windows are counted only on fresh frames: it would give up as inconclusive.
+    if (searching && !fresh)
+        return;
     resetFrameCounters(state_);
     if (searching)
         compensateExposure(state_, sums);
