@@ -93,10 +93,13 @@ TEST(Focus, TheNearerSubjectWinsUnlessAWindowOrAFaceSaysOtherwise)
         EXPECT_TRUE(focusedOn(rig, kFar));
     }
 
-    FocusRig rig(scene, 240);
-    rig.faces.push_back({.left = 1000, .top = 3000, .right = 3000, .bottom = 5000});
-    rig.focus(40);
-    EXPECT_TRUE(focusedOn(rig, kFar));
+    for (const qv_face_record& face : {qv_face_record{.left = 1000, .top = 3000, .right = 3000, .bottom = 5000},
+                                       qv_face_record{.left = -500, .top = 3000, .right = 2500, .bottom = 5000}}) {
+        FocusRig rig(scene, 240);
+        rig.faces.push_back(face);
+        rig.focus(40);
+        EXPECT_TRUE(focusedOn(rig, kFar)) << "a face from " << face.left;
+    }
 }
 
 TEST(Focus, ARepeatedFrameLeavesTheSearchAsItWas)
