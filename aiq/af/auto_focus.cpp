@@ -156,6 +156,7 @@ const FocusWindows* AutoFocus::measureWindows(const FrameStatistics& statistics)
 {
     Region& region = state_.region;
     const FocusGrid& grid = *statistics.focusGrid();
+    // By size: a change of grid while focus did not run would leave no other trace.
     if (region.changed || region.grid != grid.size()) {
         region.layOut(grid.size(), state_.layout, state_.frame.video(), statistics.filteredBrightness());
         region.changed = false;
@@ -292,6 +293,7 @@ Position AutoFocus::manualTarget() const
     case QV_AIQ_MANUAL_FOCUS_IMAGE_DISTANCE:
         return positionFromImageDistance(state_.lens, optics, static_cast<std::uint32_t>(manual_.image_distance_um));
     default:
+        // A position from the caller beyond the actuator's travel would go to the driver as it is.
         const Position oneEnd = mirrored(optics.lowestPosition);
         const Position otherEnd = mirrored(optics.highestPosition);
         return std::clamp(manual_.lens_position, std::min(oneEnd, otherEnd), std::max(oneEnd, otherEnd));
@@ -304,6 +306,7 @@ void AutoFocus::placeLens(Position target)
     command.target = target == reported_ ? target : std::clamp(target, 0, state_.optics.highestPosition);
     command.move = command.target != reported_;
     command.status = Status::Focused;
+    // Set here too: after a change of mode in the middle of a search nothing else would set it.
     command.finalReached = true;
 }
 
@@ -341,6 +344,7 @@ qv_status AutoFocus::bracket(const qv_aiq_af_bracket_request& request)
 
     const LensTable& lens = state_.lens;
     const Position step = lens.range() / QV_AIQ_AF_BRACKET_CAPACITY;
+    // The caller counts as the actuator does; the plan is made in focus's own direction and mirrored back.
     const Position start = mirrored(boundedPosition(request.start_position));
     const bool toMacro = request.direction == QV_AIQ_AF_BRACKET_TO_MACRO;
     const bool toInfinity = request.direction == QV_AIQ_AF_BRACKET_TO_INFINITY;

@@ -130,6 +130,7 @@ void Region::layOut(GridSize focusGrid, const Layout& layout, bool video, Level 
             requestDefault();
     }
     const qv_aiq_af_window& centredOn = subject ? *subject : requested;
+    // Rounded sizes may add up to more than the grid, and the sums would be read beyond it.
     cells.cellsAcross = std::max(std::min(window.width, largest.width), 1);
     cells.cellsDown = std::max(std::min(window.height, largest.height), 1);
     cells.firstColumn = firstCell(centredOn.left, centredOn.width, cells.cellsAcross * cells.windowsAcross, grid.width);
