@@ -156,6 +156,7 @@ const FocusWindows* AutoFocus::measureWindows(const FrameStatistics& statistics)
 {
     Region& region = state_.region;
     const FocusGrid& grid = *statistics.focusGrid();
+    // By size: a change of grid while focus did not run would leave no other trace.
     if (region.changed || region.grid != grid.size()) {
         region.layOut(grid.size(), state_.layout, state_.frame.video(), statistics.filteredBrightness());
         region.changed = false;
@@ -264,6 +265,10 @@ void AutoFocus::focus(FocusWindows& sums, bool fresh)
 void AutoFocus::focusAutomatically(FocusWindows& sums, bool fresh)
 {
     const bool searching = state_.command.searching();
+    // A repeated frame is no new step. Run on it, the search would count the last step twice, and would find no window
+    // enabled, since windows are counted only on fresh frames: it would give up as inconclusive.
+    if (searching && !fresh)
+        return;
     resetFrameCounters(state_);
     if (searching)
         compensateExposure(state_, sums);
@@ -288,6 +293,7 @@ Position AutoFocus::manualTarget() const
     case QV_AIQ_MANUAL_FOCUS_IMAGE_DISTANCE:
         return positionFromImageDistance(state_.lens, optics, static_cast<std::uint32_t>(manual_.image_distance_um));
     default:
+        // A position from the caller beyond the actuator's travel would go to the driver as it is.
         const Position oneEnd = mirrored(optics.lowestPosition);
         const Position otherEnd = mirrored(optics.highestPosition);
         return std::clamp(manual_.lens_position, std::min(oneEnd, otherEnd), std::max(oneEnd, otherEnd));
@@ -300,6 +306,7 @@ void AutoFocus::placeLens(Position target)
     command.target = target == reported_ ? target : std::clamp(target, 0, state_.optics.highestPosition);
     command.move = command.target != reported_;
     command.status = Status::Focused;
+    // Set here too: after a change of mode in the middle of a search nothing else would set it.
     command.finalReached = true;
 }
 
@@ -337,6 +344,7 @@ qv_status AutoFocus::bracket(const qv_aiq_af_bracket_request& request)
 
     const LensTable& lens = state_.lens;
     const Position step = lens.range() / QV_AIQ_AF_BRACKET_CAPACITY;
+    // The caller counts as the actuator does; the plan is made in focus's own direction and mirrored back.
     const Position start = mirrored(boundedPosition(request.start_position));
     const bool toMacro = request.direction == QV_AIQ_AF_BRACKET_TO_MACRO;
     const bool toInfinity = request.direction == QV_AIQ_AF_BRACKET_TO_INFINITY;

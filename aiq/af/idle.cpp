@@ -55,6 +55,8 @@ void updateLowLightHold(State& af)
         hold = brightness;
         af.search.inconclusive = 0;
     };
+    // One rule a frame: a hold just started would pass the release test at once, its brightness being more than four
+    // fifths of itself.
     if (brightness < af.tuning.lowLight && af.command.status == Status::Idle) {
         startHold();
     } else if (brightness < af.tuning.dimLight()) {

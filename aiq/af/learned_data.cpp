@@ -126,7 +126,8 @@ void describeEnds(Archive& archive, Ends& ends, Table& table)
         ofBothClasses(end, &EndList::total);
 }
 
-// ---- Soundness
+// ---- Soundness: a record from storage indexes the arrays with its counts, indices and positions, so one that is
+// damaged, or was written for another actuator, is not taken in, and the block starts fresh.
 
 bool isSound(const MoveRecord& moves)
 {

@@ -25,6 +25,7 @@ struct MoveRecord {
     MoveRecord(Position positionCount, const Optics& optics, const LensTable& lens);
 
     Position positions() const { return static_cast<Position>(counts.size()); }
+    /// The caller's positions are not checked by anyone else; one outside the arrays is not learned from.
     bool covers(Position position) const { return position >= 0 && position < positions(); }
 
     std::vector<std::array<std::uint8_t, kChangesKept>> changes; ///< a ring, in percent

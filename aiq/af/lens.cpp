@@ -25,6 +25,7 @@ Position positionFromExtension(const LensTable& lens, const Optics& optics, std:
     if (calibratedUm == 0)
         return lens.infinity;
     const std::int64_t travel = (lens.at100mm - lens.at1200mm) * extensionUm / calibratedUm;
+    // A distance closer than the lens can focus would otherwise send it beyond its usable travel.
     return std::min(boundedPosition(lens.infinity + travel), lens.macroEnd);
 }
 
@@ -66,6 +67,8 @@ Position positionFromDistance(const LensTable& lens, const Optics& optics, std::
 
     const std::int64_t focalLengthUm = optics.focalLengthUm;
     const std::int64_t beyondFocalPointIn100Um = (objectDistanceMm * 1000 - focalLengthUm) / 100;
+    // Less than a tenth of a millimetre beyond the focal point the thin lens gives no image, and the division would be
+    // by 0 or less.
     if (beyondFocalPointIn100Um <= 0)
         return lens.macroEnd;
     const std::int64_t imageDistanceUm = focalLengthUm * 10 * objectDistanceMm / beyondFocalPointIn100Um;

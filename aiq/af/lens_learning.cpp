@@ -39,6 +39,7 @@ float infinityWeight(const LensTable& lens, const Optics& optics, Position posit
 {
     const Position start = std::max(lens.lowest, lens.infinity - optics.infinityTolerance);
     const auto band = static_cast<float>(lens.infinity + optics.infinityTolerance - start);
+    // A band of no width, as a tolerance of 0 gives, would divide by 0.
     if (band <= 0)
         return 1;
     const float belowMidpoint = static_cast<float>(start) + 0.65f * band - static_cast<float>(position);

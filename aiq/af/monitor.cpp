@@ -181,6 +181,8 @@ bool monitorScene(State& af)
     if (monitor.evidenceFrames >= evidenceNeeded)
         voidResult(af);
 
+    // Only once the result is void: a focused scene that holds still is steady, and would be searched again and
+    // again.
     bool wanted = false;
     if (af.command.status == Status::Idle) {
         findSteadyWindows(af);

@@ -218,6 +218,7 @@ void admitPeak(State& af, int index)
     const bool refused = filtersDisagree(af, window) || passesDisagree(af, window.a) || roseTooLittle(af, window) ||
                          fellTooLittle(af, window.a) || weakAtInfinity(af, window.a) ||
                          saturatedAndDispensable(af, index) || missedByFirstPass(af, index);
+    // The final choice may offer a window again in the same frame; listed twice, 15 windows would overrun the list.
     if (!refused && !af.found.admitted.has(index))
         enterPeak(af, index);
 }

@@ -1,5 +1,7 @@
 #include "aiq/af/region.h"
 
+#include <optional>
+
 namespace qv::aiq::af {
 namespace {
 
@@ -8,12 +10,31 @@ constexpr int kDefaultWidthPercent = 70;
 constexpr int kDefaultHeightPercent = 67;
 constexpr int kSmallestOddGridWithOverlap = 21;
 
-bool insideFrame(const qv_aiq_af_window& rectangle)
+struct Stretch {
+    std::int32_t start;
+    std::int32_t length;
+};
+
+/// The part of a stretch of the frame's width or height that lies in the frame. One that runs past the far edge is
+/// refused.
+std::optional<Stretch> partInFrame(std::int64_t start, std::int64_t length)
 {
-    const auto fits = [](std::int64_t start, std::int64_t length) {
-        return start >= 0 && length >= 0 && start + length <= QV_AIQ_COORD_MAX;
-    };
-    return fits(rectangle.left, rectangle.width) && fits(rectangle.top, rectangle.height);
+    // A face at the left or top border starts before the frame. Refused, it would leave the lens to whatever lies in
+    // the middle; taken whole, its windows would be centred beside it. Its visible part is the subject.
+    const std::int64_t end = start + length;
+    if (length < 0 || end > QV_AIQ_COORD_MAX || (start < 0 && end <= 0))
+        return std::nullopt;
+    const std::int64_t inside = std::max<std::int64_t>(start, 0);
+    return Stretch{static_cast<std::int32_t>(inside), static_cast<std::int32_t>(end - inside)};
+}
+
+std::optional<qv_aiq_af_window> partInFrame(const qv_aiq_af_window& rectangle)
+{
+    const std::optional<Stretch> across = partInFrame(rectangle.left, rectangle.width);
+    const std::optional<Stretch> down = partInFrame(rectangle.top, rectangle.height);
+    if (!across || !down)
+        return std::nullopt;
+    return qv_aiq_af_window{across->start, down->start, across->length, down->length};
 }
 
 bool coversAThird(int length)
@@ -96,20 +117,24 @@ void Region::layOut(GridSize focusGrid, const Layout& layout, bool video, Level 
 
     const GridSize largest{grid.width / cells.windowsAcross, grid.height / layout.rows};
     GridSize window = largest;
+    const std::optional<qv_aiq_af_window> subject =
+        !wholeFrame && subjectKnown() ? partInFrame(requested) : std::nullopt;
     if (wholeFrame) {
         requestDefault();
-    } else if (subjectKnown() && insideFrame(requested)) {
-        window = windowSizeForSubject(requested, grid, cells.windowsAcross, layout.rows, sceneBrightness);
+    } else if (subject) {
+        window = windowSizeForSubject(*subject, grid, cells.windowsAcross, layout.rows, sceneBrightness);
     } else {
         window = {roundedQuotient(kDefaultWidthPercent * grid.width, 100 * cells.windowsAcross),
                   roundedQuotient(kDefaultHeightPercent * grid.height, 100 * layout.rows)};
         if (!squarishGrid)
             requestDefault();
     }
+    const qv_aiq_af_window& centredOn = subject ? *subject : requested;
+    // Rounded sizes may add up to more than the grid, and the sums would be read beyond it.
     cells.cellsAcross = std::max(std::min(window.width, largest.width), 1);
     cells.cellsDown = std::max(std::min(window.height, largest.height), 1);
-    cells.firstColumn = firstCell(requested.left, requested.width, cells.cellsAcross * cells.windowsAcross, grid.width);
-    cells.firstRow = firstCell(requested.top, requested.height, cells.cellsDown * layout.rows, grid.height);
+    cells.firstColumn = firstCell(centredOn.left, centredOn.width, cells.cellsAcross * cells.windowsAcross, grid.width);
+    cells.firstRow = firstCell(centredOn.top, centredOn.height, cells.cellsDown * layout.rows, grid.height);
 }
 
 } // namespace qv::aiq::af

@@ -50,7 +50,8 @@ private:
         return saturate<Position>(share * static_cast<float>(optics_.highestPosition - optics_.lowestPosition));
     }
 
-    /// How much of `way` to go now.
+    /// How much of `way` to go now: the logarithm of the evidence, and nothing without evidence, whose logarithm is no
+    /// number of steps.
     Position stepAlong(Position way) const
     {
         const std::uint32_t evidence = static_cast<std::uint32_t>(std::max(way, 0)) * moves_.focusTotal;

@@ -15,7 +15,9 @@ constexpr Position kDefaultLearnablePositions = 1024;
 struct Scale {
     int of256;
 
+    /// At least 1: a large scale would otherwise make a divisor of 0.
     int divisor(int base) const { return of256 == 0 ? base : std::max(base * 256 / of256, 1); }
+    /// Rounded base x 256 / scale. Dividing by 256 once more would make the ratios 0, 0, 0, 0, 1 at a scale of 1.
     int ratio(int base) const { return of256 == 0 ? base : saturate<std::uint8_t>(((base << 16) / of256 + 128) / 256); }
 };
 
@@ -75,6 +77,7 @@ Tuning loadTuning(const tuning::CalibrationSet& calibration)
     result.stillFrameLimit = reader.u8();
     result.steps = readSteps(reader.seek(0x18));
 
+    // A layout of no windows, or of more than the per-window arrays hold, keeps the default.
     const int columns = reader.seek(0x22).u8();
     const int rows = reader.u8();
     if (record->version >= kFirstVersionWithLayout && columns * rows >= 1 && columns * rows <= kMaxFocusWindows) {

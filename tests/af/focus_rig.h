@@ -61,6 +61,14 @@ public:
         return result;
     }
 
+    /// Hands the last statistics in again at the time of a new frame, as a driver does that has nothing newer.
+    const qv_aiq_af_output& repeatFrame()
+    {
+        camera.step();
+        report();
+        return runAf();
+    }
+
     bool concluded() const { return af && af->status >= QV_AIQ_AF_FOCUSED && af->final_reached && !af->move; }
 
     /// Steps until a search has come to its end. Returns the frames that took, or `limit` + 1.

@@ -93,10 +93,38 @@ TEST(Focus, TheNearerSubjectWinsUnlessAWindowOrAFaceSaysOtherwise)
         EXPECT_TRUE(focusedOn(rig, kFar));
     }
 
-    FocusRig rig(scene, 240);
-    rig.faces.push_back({.left = 1000, .top = 3000, .right = 3000, .bottom = 5000});
-    rig.focus(40);
-    EXPECT_TRUE(focusedOn(rig, kFar));
+    for (const qv_face_record& face : {qv_face_record{.left = 1000, .top = 3000, .right = 3000, .bottom = 5000},
+                                       qv_face_record{.left = -500, .top = 3000, .right = 2500, .bottom = 5000}}) {
+        FocusRig rig(scene, 240);
+        rig.faces.push_back(face);
+        rig.focus(40);
+        EXPECT_TRUE(focusedOn(rig, kFar)) << "a face from " << face.left;
+    }
+}
+
+TEST(Focus, ARepeatedFrameLeavesTheSearchAsItWas)
+{
+    for (const qv_aiq_frame_kind kind : {QV_AIQ_FRAME_PREVIEW, QV_AIQ_FRAME_VIDEO}) {
+        for (const auto& [subject, start] : {std::pair{250, 200}, std::pair{170, 420}}) {
+            SCOPED_TRACE(testing::Message() << "frame kind " << kind << ", subject " << subject << " from " << start);
+            FocusRig plain(sceneOf(subjectAt(subject)), start, kind);
+            const int frames = plain.focus(40);
+            ASSERT_TRUE(focusedOn(plain, subject));
+            std::vector<int> searching;
+            for (int frame = 1; frame <= frames; ++frame) {
+                FocusRig rig(sceneOf(subjectAt(subject)), start, kind);
+                for (int step = 1; step <= frames; ++step) {
+                    const std::uint32_t status = rig.step().status;
+                    if (step == frame && (status == QV_AIQ_AF_FIRST_PHASE || status == QV_AIQ_AF_SECOND_PHASE)) {
+                        searching.push_back(frame);
+                        rig.repeatFrame();
+                    }
+                }
+                EXPECT_EQ(rig.path, plain.path) << "with frame " << frame << " repeated";
+            }
+            EXPECT_GE(searching.size(), 4u) << "searching on frames " << testing::PrintToString(searching);
+        }
+    }
 }
 
 TEST(Focus, ALampDoesNotDrawTheLensFromTheSubject)

@@ -166,6 +166,9 @@ TEST(FocusSettings, TheWindowsCoverTheRegionAndStayOnTheGrid)
         {"whole frame, rounded up beyond the grid", 81, 62, QV_AIQ_FRAME_PREVIEW, {0, 0, 8192, 8192}, {1, 1, 79, 61}},
         {"small, in a corner", 80, 60, QV_AIQ_FRAME_PREVIEW, {7692, 0, 500, 500}, {56, 0, 80, 18}},
         {"absurd", 80, 60, QV_AIQ_FRAME_PREVIEW, {INT_MAX, INT_MIN, INT_MAX, -1}, {26, 0, 80, 39}},
+        {"partly left of and above the frame", 80, 60, QV_AIQ_FRAME_PREVIEW, {-300, -200, 4000, 4000}, {0, 0, 36, 27}},
+        {"wholly left of the frame", 80, 60, QV_AIQ_FRAME_PREVIEW, {-5000, 1000, 3000, 3000}, {0, 0, 54, 39}},
+        {"past the right edge", 80, 60, QV_AIQ_FRAME_PREVIEW, {5200, 1000, 3000, 3000}, {26, 0, 80, 39}},
         {"wide video ignores the caller", 80, 45, QV_AIQ_FRAME_VIDEO, {0, 0, 3000, 3000}, {0, 0, 80, 45}},
     };
     for (const Case& c : cases) {
@@ -176,6 +179,12 @@ TEST(FocusSettings, TheWindowsCoverTheRegionAndStayOnTheGrid)
         rig.afSettings.window = &c.window;
         EXPECT_EQ(regionOf(rig), c.expected) << c.name;
     }
+
+    FocusRig face(sceneOf(subjectAt(250)), 200);
+    face.gridWidth = 80;
+    face.gridHeight = 60;
+    face.faces.push_back({.left = -300, .top = -200, .right = 3700, .bottom = 3800});
+    EXPECT_EQ(regionOf(face), (std::array{0, 0, 36, 27})) << "a face at the border, as the caller's window above";
 
     FocusRig rig(sceneOf(subjectAt(250)), 200);
     regionOf(rig);
