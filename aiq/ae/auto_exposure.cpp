@@ -78,10 +78,11 @@ AutoExposure::AutoExposure(const tuning::CalibrationSet& calibration, const Pers
       flicker_(tuning_.defaultFlickerMode, aiqd, statistics.maxGrid()), flash_(tuning_.preFlashFrames),
       deadBand_(tuning_.convergence.deadBand), weightMap_(metering_.map())
 {
-    registerPercentiles(statistics, std::array{tuning_.target.highlightPercentile, TargetFinder::kMedian,
-                                               DarkSubjectDetector::kSeedPercentile});
+    // In this order: when the list runs out of room, it decides which of them the other algorithms still find.
+    registerPercentiles(statistics, std::array{tuning_.target.highlightPercentile});
     registerPercentiles(statistics, kContrastPercentiles);
     registerPercentiles(statistics, kDynamicRangePercentiles);
+    registerPercentiles(statistics, std::array{TargetFinder::kMedian, DarkSubjectDetector::kSeedPercentile});
     registerPercentiles(statistics, DarkSubjectDetector::kValleyPercentiles);
 
     exposure_.exposure_time_us = tuning_.initialTimeUs;
