@@ -90,6 +90,8 @@ std::uint32_t codeWithin(const GainSegment& segment, float gain)
 std::uint32_t codeOf(Segments segments, float gain)
 {
     const std::uint32_t wanted = unsignedQ16(gain);
+    if (!segments.empty() && wanted >= segments.back().gainLimitQ16)
+        return segments.back().highestCode;
     std::uint32_t below = segments.empty() ? 0 : segments.front().lowestCode;
     for (const GainSegment& segment : segments) {
         if (wanted < segment.lowestGainQ16)
