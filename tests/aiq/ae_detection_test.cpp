@@ -60,6 +60,17 @@ TEST(AeFlicker, DriftingBandsAreRecognisedAndStayAway)
     }
 }
 
+TEST(AeFlicker, TheFirstAndLastRowsAreNotSmoothedTogether)
+{
+    // Few rows and slow frames, where a smoothing that ran on from the last row into the first would blur the bands.
+    FlickerRig rig(50, 15);
+    rig.gridWidth = 37;
+    rig.gridHeight = 29;
+    const std::string modes = rig.watch(30);
+    EXPECT_LE(modes.find('5'), 12U) << modes;
+    EXPECT_EQ(modes.find_first_not_of('5', modes.find('5')), std::string::npos) << modes;
+}
+
 TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
 {
     for (const auto [mainsHz, framesPerSecond] : {std::array{50, 25}, {60, 30}}) {
