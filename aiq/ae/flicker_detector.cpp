@@ -59,6 +59,7 @@ bool slopeAgrees(const HalfPeriods& slope, const HalfPeriods& before, const Half
 
 } // namespace
 
+// A grid is accepted by its cell count, so it may be a single column as tall as that.
 FlickerDetector::FlickerDetector(GridSize maxGrid)
     : rowSums_(std::min<std::size_t>(maxGrid.cellCount(), std::numeric_limits<std::uint16_t>::max())),
       previousRowSums_(rowSums_.size()), profile_(rowSums_.size())
