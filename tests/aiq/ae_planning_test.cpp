@@ -172,7 +172,7 @@ TEST(AePlanning, GainsRoundDownToCodes)
     tuning::AnalogGainModel unordered = segments;
     std::swap(unordered.segments[0], unordered.segments[1]);
     expect(quantise(unordered, 5.5f), 31, 31.0f / 16);
-    expect(quantise(unordered, 1.55f), 128, 4); // below the first segment
+    expect(quantise(unordered, 3), 128, 4); // below the first segment, which is asked before the last's limit
 
     expect(quantise(table, 0.5f), 7, 1);
     expect(quantise(table, 3.9f), 3, 2);
