@@ -113,8 +113,8 @@ FlickerDetector::Estimate FlickerDetector::driftingBands(float longestHalfPeriod
         profile_[y] = rowSums_[y] == 0 ? 0 : static_cast<std::int32_t>(std::max(change / rowSums_[y], -kMaxRowChange));
     }
     // In place: each mean lands ahead of the window that it was taken from. No window wraps round from the first row
-    // to the last: those are read a frame apart, the bands do not run on from one into the other, and a mean across
-    // them puts a false band at the top, which decides the mains later or not at all on small grids and slow frames.
+    // to the last: the bands do not run on across the frame's edge, and a mean of both ends gives the top rows a change
+    // that belongs to neither, which delays the decision or prevents it on small grids and slow frames.
     for (int y = 0; y < length; ++y)
         profile_[y] = trailingMean(profile_, y + smoothing, smoothing);
 
