@@ -36,6 +36,7 @@ PersistentData::PersistentData(const qv_data_ref* incoming) : outgoing_(qv_mkn_i
 
 bool PersistentData::beginBlob()
 {
+    // Emptied first: the store keeps a record of another size beside the old one, and a reader would find the old.
     return qv_mkn_reset(outgoing_.get()) == QV_OK &&
            tuning::Makernote(outgoing_.get()).add(QV_MKN_FMT_U32, kStartCountName, startCount_) == QV_OK;
 }

@@ -39,6 +39,7 @@ constexpr std::array<Isotherm, 31> kIsotherms{{
 
 constexpr std::uint32_t kBeyondHottestIsotherm = 100000;
 
+/// Saturated: on the isotherm of infinite temperature the mired is 0, and an infinite quotient has no integer.
 std::uint32_t kelvinFromMired(float mired)
 {
     return saturate<std::uint32_t>(1e6f / mired + 0.5f);

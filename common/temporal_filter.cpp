@@ -22,6 +22,8 @@ void TemporalFilter<T>::reset(std::span<const T> initial)
     std::ranges::fill(times_, 0);
     nextSlot_ = count_ = held_ = 0;
     selectsByTime_ = false;
+    // Pushed as a sample, so that it takes a slot of its own. Written into the slot that the next push fills, the timed
+    // mean would lose it and count an empty slot instead: reset(8), push(10) would give 5, not 9.
     push(initial);
 }
 

@@ -65,6 +65,7 @@ public:
     std::uint32_t nextSlot() const { return nextSlot_; }
 
 private:
+    /// 64 bits for integers: a window of 32-bit samples may sum beyond 32.
     using Sum = std::conditional_t<std::is_integral_v<T>, std::int64_t, T>;
 
     struct Channel {

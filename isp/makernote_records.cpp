@@ -62,7 +62,8 @@ void recordShading(const tuning::Makernote& makernote, const qv_isp_2_2_lens_sha
     makernote.add(QV_MKN_FMT_U32, kShadingGeometry, leading(shading, offsetof(qv_isp_2_2_lens_shading, tables)));
     if (!shading.enabled)
         return;
-    // The tables lie one after the other, and their size changes with the crop.
+    // The tables lie one after the other, and their size changes with the crop: replaced, as added records of a new
+    // size would pile up behind the old ones.
     const std::span tables(shading.tables[0], std::size(shading.tables) * shading.grid_width * shading.grid_height);
     if (still)
         makernote.replace(QV_MKN_FMT_U16, qv_mkn_dnid{kShadingTables} | QV_MKN_SECOND_SECTION, tables);

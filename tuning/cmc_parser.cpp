@@ -61,6 +61,7 @@ Layout identity(const Record& record)
 {
     ByteReader reader = record.reader(24);
     const Bytes text = reader.bytes(reader.remaining());
+    // A text without its terminator has no length, and its record no size, within the bytes held: refused.
     const auto terminator = std::ranges::find(text, 0);
     if (terminator == text.end())
         return kRefused;

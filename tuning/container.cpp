@@ -67,6 +67,7 @@ qv_status libtbd_find_record(Bytes blob, std::uint16_t recordClass, std::uint8_t
         return refuse("Size of records should be multiple of 4 bytes!");
     if (size < kSmallestBlob)
         return refuse("No records in the data!");
+    // Checked here too: the walk below trusts the size word, and one beyond the bytes held would take it past them.
     if (size > blob.size())
         return refuse("Not enough data given!");
 

@@ -78,10 +78,11 @@ AutoExposure::AutoExposure(const tuning::CalibrationSet& calibration, const Pers
       flicker_(tuning_.defaultFlickerMode, aiqd, statistics.maxGrid()), flash_(tuning_.preFlashFrames),
       deadBand_(tuning_.convergence.deadBand), weightMap_(metering_.map())
 {
-    registerPercentiles(statistics, std::array{tuning_.target.highlightPercentile, TargetFinder::kMedian,
-                                               DarkSubjectDetector::kSeedPercentile});
+    // In this order: when the list runs out of room, it decides which of them the other algorithms still find.
+    registerPercentiles(statistics, std::array{tuning_.target.highlightPercentile});
     registerPercentiles(statistics, kContrastPercentiles);
     registerPercentiles(statistics, kDynamicRangePercentiles);
+    registerPercentiles(statistics, std::array{TargetFinder::kMedian, DarkSubjectDetector::kSeedPercentile});
     registerPercentiles(statistics, DarkSubjectDetector::kValleyPercentiles);
 
     exposure_.exposure_time_us = tuning_.initialTimeUs;
@@ -283,6 +284,7 @@ void AutoExposure::apply(Decision decision, const Run& run)
 
 std::int32_t AutoExposure::interpolated(std::int32_t total) const
 {
+    // Before the first step there is no start; easing from a placeholder of -1 would make a first 15000 into 4999.
     const std::int64_t base = course_.base.value_or(total);
     return saturate<std::int32_t>(base +
                                   (total - base) * (course_.phase + 1) / (tuning_.convergence.interpolationFrames + 1));
@@ -339,6 +341,8 @@ void AutoExposure::remember(const Run& run)
         course_.phase = (course_.phase + 1) % (tuning_.convergence.interpolationFrames + 1);
         last_.frameTimeUs = run.frame->timeUs();
     }
+    // Not the still's own total: after a daylight still that would hold the pre-flash of a dark one to a daylight
+    // exposure, and its main flash came out nearly black.
     if (last_.frameKind == QV_AIQ_FRAME_STILL && !run.still)
         flash_.forgetPreFlashLimit();
     last_.frameKind = run.settings.frame_kind;

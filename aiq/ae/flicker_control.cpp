@@ -47,6 +47,8 @@ void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clo
         return;
     lastFrameSerial_ = frame.serial();
 
+    // An undecided frame keeps the mains decided last. Once the exposure avoids the flicker its bands are gone, and
+    // going back to undecided would bring them back, on and off for ever.
     const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs());
     if (isMains(decision))
         decided_ = decision;

@@ -59,6 +59,7 @@ bool slopeAgrees(const HalfPeriods& slope, const HalfPeriods& before, const Half
 
 } // namespace
 
+// A grid is accepted by its cell count, so it may be a single column as tall as that.
 FlickerDetector::FlickerDetector(GridSize maxGrid)
     : rowSums_(std::min<std::size_t>(maxGrid.cellCount(), std::numeric_limits<std::uint16_t>::max())),
       previousRowSums_(rowSums_.size()), profile_(rowSums_.size())
@@ -111,7 +112,9 @@ FlickerDetector::Estimate FlickerDetector::driftingBands(float longestHalfPeriod
         const std::int64_t change = std::int64_t{rowSums_[y] - previousRowSums_[y]} * 1024;
         profile_[y] = rowSums_[y] == 0 ? 0 : static_cast<std::int32_t>(std::max(change / rowSums_[y], -kMaxRowChange));
     }
-    // In place: each mean lands ahead of the window that it was taken from.
+    // In place: each mean lands ahead of the window that it was taken from. No window wraps round from the first row
+    // to the last: the bands do not run on across the frame's edge, and a mean of both ends gives the top rows a change
+    // that belongs to neither, which delays the decision or prevents it on small grids and slow frames.
     for (int y = 0; y < length; ++y)
         profile_[y] = trailingMean(profile_, y + smoothing, smoothing);
 

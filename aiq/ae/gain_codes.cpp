@@ -89,8 +89,14 @@ std::uint32_t codeWithin(const GainSegment& segment, float gain)
 
 std::uint32_t codeOf(Segments segments, float gain)
 {
+    if (segments.empty())
+        return 0;
     const std::uint32_t wanted = unsignedQ16(gain);
-    std::uint32_t below = segments.empty() ? 0 : segments.front().lowestCode;
+    if (wanted < segments.front().lowestGainQ16)
+        return segments.front().lowestCode;
+    if (wanted >= segments.back().gainLimitQ16)
+        return segments.back().highestCode;
+    std::uint32_t below = segments.front().lowestCode;
     for (const GainSegment& segment : segments) {
         if (wanted < segment.lowestGainQ16)
             break;

@@ -189,6 +189,7 @@ std::int32_t TargetFinder::exposeForFaces(std::int32_t target, const FrameStatis
         faceTimeUs_ = frame.timeUs();
     }
     for (const qv_face_record& face : frame.faces()) {
+        // A face smaller than a cell may map to no cell, and then has no level; a mean over no cells divides by zero.
         const std::optional<int> luma = frame.regionLuma({face.left, face.top, face.right, face.bottom});
         if (!luma)
             continue;

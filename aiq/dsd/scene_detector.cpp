@@ -23,6 +23,7 @@ SceneDetector::SceneDetector(StatisticsHandler& statistics) : print_(statistics.
 
 qv_aiq_scene SceneDetector::run(const FrameStatistics* frame, const qv_aiq_dsd_settings& settings)
 {
+    // Saturated, not cut to 16 bits: 70000 mm would become 4464 mm, and a far subject would look near.
     const int distanceMm = settings.af_output ? saturate<std::uint16_t>(settings.af_output->distance_mm) : kInfinityMm;
     qv_aiq_scene scene = QV_AIQ_SCENE_NONE;
     if (frame)

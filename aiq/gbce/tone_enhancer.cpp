@@ -29,7 +29,8 @@ constexpr qv_mkn_dnid kNoteBlendEntry = 108;
 constexpr qv_mkn_dnid kNoteFilterCount = 109;
 constexpr qv_mkn_dnid kNoteFilterSlot = 110;
 
-/// The layout of the makernote's record of the set-up.
+/// The layout of the makernote's record of the set-up. The reserved words are where the state keeps addresses: written
+/// as 0, since an address changes from run to run and tells a reader only where the library's memory lies.
 struct SetUpNote {
     std::uint32_t toneCurveLength = 0;
     std::uint32_t reserved1 = 0;

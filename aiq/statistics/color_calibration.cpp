@@ -102,6 +102,8 @@ Matrix3 ColorCalibration::correctionForWhitePoint(float redOverGreen, float blue
     if (!(total > 0)) // no lights, or a white point that is not finite
         return kIdentityMatrix;
 
+    // Normalised over all lights, so that the weights always sum to 1. Two lights on the very white point share it,
+    // each at 0.5; weighing each as 1 would double the matrix.
     Matrix3 correction{};
     for (std::size_t i = 0; i < lights_.size(); ++i) {
         const auto weight = static_cast<float>(nearness(lights_[i].white, white) / total);

@@ -32,7 +32,8 @@ bool isFlashLit(const qv_aiq_ae_output* result)
 
 void noteHistograms(const tuning::Makernote& makernote, const qv_aiq_histogram_set& set)
 {
-    // The layout of a 32-bit build, with zeros for the addresses.
+    // The layout of a 32-bit build, with zeros for the addresses, which change from run to run and mean nothing to a
+    // reader.
     struct Head {
         std::array<std::uint32_t, 5> scalars;
         std::array<std::uint32_t, 6> addresses;

@@ -1,4 +1,5 @@
 // What auto exposure detects: mains flicker, and a dark subject.
+#include "aiq/ae/silhouette.h"
 #include "tests/aiq/ae_rig.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,17 @@ TEST(AeFlicker, DriftingBandsAreRecognisedAndStayAway)
         EXPECT_EQ(rig.watch(60), std::string(60, mainsHz == 50 ? '5' : '6'));
         EXPECT_LT(rig.banding(), 1.5);
     }
+}
+
+TEST(AeFlicker, TheFirstAndLastRowsAreNotSmoothedTogether)
+{
+    // Few rows and slow frames, where a smoothing that ran on from the last row into the first would blur the bands.
+    FlickerRig rig(50, 15);
+    rig.gridWidth = 37;
+    rig.gridHeight = 29;
+    const std::string modes = rig.watch(30);
+    EXPECT_LE(modes.find('5'), 12U) << modes;
+    EXPECT_EQ(modes.find_first_not_of('5', modes.find('5')), std::string::npos) << modes;
 }
 
 TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
@@ -157,6 +169,30 @@ TEST(AeDarkSubject, OnlyAHeadOnShouldersScores)
     EXPECT_EQ(scoreOf(backlit(aside), 1), 0);
     EXPECT_EQ(scoreOf(backlit([](double x, double y) { return y > 0.3 && std::abs(x - 0.5) < 0.25; }), 1), 0);
     EXPECT_EQ(scoreOf(sim::Scene(), 1), 0);
+}
+
+TEST(AeDarkSubject, AShoulderMayRiseByAFewCellsBeforeItEnds)
+{
+    // A head on shoulders in 100 x 100 cells, with one column of the left shoulder, beside the head, taller by `tuft`.
+    // Up to 8 cells (0.08 of the rows) it is still shoulder; at 9 the shoulder ends there, too near the head.
+    for (const auto& [tuft, expected] : {std::pair{0, 1.0f}, {8, 1.0f}, {9, 1.0f / 3}}) {
+        std::vector<int> across(100);
+        std::vector<int> along(100);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const bool head = std::hypot((x - 49.5) / 18, (y - 38.0) / 28) < 1;
+                const bool body = y >= 60 && x >= 12 && x < 88;
+                if (head || body || (x == 30 && y >= 60 - tuft && y < 60)) {
+                    ++across[x];
+                    ++along[y];
+                }
+            }
+        }
+        const aiq::ae::Silhouette silhouette = aiq::ae::judgeSilhouette(across, along, false);
+        EXPECT_NEAR(silhouette.score, expected, 1e-5) << tuft;
+        EXPECT_EQ(silhouette.headAcross.first, 33);
+        EXPECT_EQ(silhouette.headAcross.last, 66);
+    }
 }
 
 TEST(AeDarkSubject, IsLiftedTowardsTheTunedLevel)

@@ -1,4 +1,7 @@
 // Auto exposure in closed loop. The levels and exposures are those that the simulated sensor really had.
+#include "aiq/ae/auto_exposure.h"
+#include "aiq/statistics/statistics_handler.h"
+#include "common/status.h"
 #include "tests/aiq/ae_rig.h"
 #include "tests/support/allocations.h"
 
@@ -291,6 +294,29 @@ TEST(AeExposure, TheSampleRecordHoldsTheDefaultsAndAnEmptyOneIsSurvived)
         EXPECT_GT(exposure.total_exposure, 0);
         EXPECT_TRUE(std::isfinite(exposure.analog_gain * exposure.digital_gain));
     }
+}
+
+TEST(AeExposure, ClaimsThePercentilesOfHighlightsAndFlashFirst)
+{
+    // Three places are left: the highlight level and the two that tell a high-contrast scene take them.
+    const tuning::CalibrationSet uncalibrated;
+    aiq::StatisticsHandler statistics(uncalibrated, {8, 8});
+    for (int i = 0; i < 17; ++i)
+        ASSERT_TRUE(statistics.registerPercentile(0.7F + 0.01F * static_cast<float>(i)));
+    EXPECT_THROW(aiq::AutoExposure(uncalibrated, aiq::PersistentData(), statistics, tuning::Makernote()), Error);
+
+    std::array<qv_aiq_color_cell, 64> cells{};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 4 + 2);
+        cells[i] = {level, level, level, level, 0};
+    }
+    const qv_aiq_color_grid grid{cells.data(), 8, 8};
+    qv_aiq_exposure exposure{10000, 1, 1, -1, 10000, 0, 100};
+    qv_aiq_ae_output ae{nullptr, &exposure};
+    const aiq::Histogram& luma = statistics.set({0, &ae, nullptr, &grid}).histograms()->raw.green;
+    const auto found = [&](float fraction) { return luma.percentile(fraction) > 1; };
+    EXPECT_TRUE(found(65077.0F / 65536) && found(0.1F) && found(0.9F));
+    EXPECT_FALSE(found(0.05F) || found(0.95F) || found(0.5F) || found(0.12F) || found(0.3F));
 }
 
 TEST(AeExposure, AFrameAllocatesNothing)

@@ -168,6 +168,12 @@ TEST(AePlanning, GainsRoundDownToCodes)
     expect(neighbour(segments, 192, Step::Up), 192, 8);
     expect(neighbour(segments, 50, Step::Up), 50, 1);
 
+    // Beyond the last segment's limit comes its highest code, even when an earlier segment reaches further.
+    tuning::AnalogGainModel unordered = segments;
+    std::swap(unordered.segments[0], unordered.segments[1]);
+    expect(quantise(unordered, 5.5f), 31, 31.0f / 16);
+    expect(quantise(unordered, 3), 128, 4); // below the first segment, which is asked before the last's limit
+
     expect(quantise(table, 0.5f), 7, 1);
     expect(quantise(table, 3.9f), 3, 2);
     expect(neighbour(table, 3, Step::Up), 9, 4);
