@@ -61,7 +61,8 @@ float estimatedReciprocal(float value)
 }
 
 /// The closed-form kernels of contiguous rows never divide: an estimate refined by one Newton step is within
-/// 4 x 2^-24 of 1 / value, relatively (the estimate of 1 is 4095/4096, so the identity inverts to 1 - 2^-24).
+/// 4 x 2^-24 of 1 / value, relatively, wherever 1 / value is a normal float (the estimate of 1 is 4095/4096, so the
+/// identity inverts to 1 - 2^-24).
 float refinedReciprocal(float value)
 {
     const float estimate = estimatedReciprocal(value);

@@ -73,6 +73,7 @@ std::unique_ptr<CpfStore> CpfStore::LoadFromTuningFolder(const std::string& name
         traceFailure("tuning: %s is damaged", path.c_str());
         return nullptr;
     }
+    // Listed only once its parts have passed: a damaged file listed before the check would skip it on its next load.
     if (!listed)
         checkedFiles.Add(*key);
     store->parts_ = std::move(*parts);

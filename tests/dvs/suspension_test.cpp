@@ -36,6 +36,16 @@ TEST(Suspension, WithoutASpringAConstantMotionIsFollowedFromTheFirstFrameToTheBo
     expectFrames(axis, 2, 7, {{true, -2, 2}, {true, -4, 2}, {true, -6, 2}, {false, -7, 0}, {false, -7, 0}});
 }
 
+TEST(Suspension, AtTheBorderTheSpeedKeepsWhatTheMotionLeftOver)
+{
+    // Stopped at -7 on its way to -8, the axis keeps the speed that took it to the border, -1, not rest. A motion of -6
+    // then gives a speed of 5 and a displacement of -2, where a speed cleared at the border would give -1.
+    Suspension axis;
+    axis.setCutOff(0);
+    expectFrames(axis, 2, 7, {{true, -2, 2}, {true, -4, 2}, {true, -6, 2}, {false, -7, 0}});
+    expectFrames(axis, -6, 7, {{true, -2, -6}});
+}
+
 TEST(Suspension, ADisplacementOfExactlyTheLimitIsFree)
 {
     Suspension axis;
