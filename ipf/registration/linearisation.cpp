@@ -2,6 +2,8 @@
 
 #include "common/numeric.h"
 
+#include <cmath>
+
 namespace qv::hdr {
 namespace {
 
@@ -168,7 +170,9 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
                                   .slopeX = static_cast<float>(inAnchor.slopeX + inFrame.slopeX) / 2,
                                   .slopeY = static_cast<float>(inAnchor.slopeY + inFrame.slopeY) / 2,
                                   .difference = static_cast<float>(inFrame.value - inAnchor.value)};
-        system.add(equationOf(model.kind(), seen, focal, frame.size));
+        Equation equation = equationOf(model.kind(), seen, focal, frame.size);
+        equation.mismatch = std::abs(seen.difference);
+        system.add(equation);
     }
     return system;
 }
