@@ -49,12 +49,12 @@ std::vector<std::uint8_t> nv12Of(const sim::Picture& rgb)
     return frame;
 }
 
-std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const std::vector<std::uint8_t>& frame,
-                                  Geometry geometry)
+PhotoBracket::PhotoBracket(const std::vector<std::uint8_t>& middle, const std::vector<std::uint8_t>& frame,
+                           Geometry geometry)
+    : state(initialState(geometry))
 {
-    qv_hdr_state state = initialState(geometry);
     const std::size_t pixels = geometry.lumaBytes();
-    const int slot = meanLuma(frame, pixels) < meanLuma(middle, pixels) ? 0 : kFrameCount - 1;
+    slot = meanLuma(frame, pixels) < meanLuma(middle, pixels) ? 0 : kFrameCount - 1;
     const std::array<const std::vector<std::uint8_t>*, kFrameCount> frames = {&frame, &middle, &frame};
 
     std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
@@ -65,20 +65,27 @@ std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const
     // The pyramids as the ISP makes them: each frame's from its own table, and the reference's again from the table
     // matched to the last frame.
     const std::array levels = pyramidLevels(state.alignment);
-    std::array<std::vector<std::uint8_t>, kPyramidCount> pixelsOf;
-    std::array<Pyramid, kPyramidCount> pyramids;
     for (int index = 0; index < kPyramidCount; ++index) {
         const std::vector<std::uint8_t>& source = *frames[index < kFrameCount ? index : kReferenceFrame];
-        pixelsOf[index] = sim::makePyramid({source.data(), pixels}, static_cast<int>(geometry.width),
-                                           static_cast<int>(geometry.height), tables[index].mapping, levels[index]);
-        pyramids[index] = {pixelsOf[index].data(), state.pyramid, levels[index]};
+        levelPixels[index] = sim::makePyramid({source.data(), pixels}, static_cast<int>(geometry.width),
+                                              static_cast<int>(geometry.height), tables[index].mapping, levels[index]);
+        pyramids[index] = {levelPixels[index].data(), state.pyramid, levels[index]};
     }
+}
 
+std::optional<Transform> PhotoBracket::registerFrame()
+{
     auto records = state.alignment;
     records[kFrameCount - 1 - slot].registers = false;
     if (!registerImages(pyramids, records, state.transforms))
         return std::nullopt;
     return state.transforms[slot];
+}
+
+std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const std::vector<std::uint8_t>& frame,
+                                  Geometry geometry)
+{
+    return PhotoBracket(middle, frame, geometry).registerFrame();
 }
 
 Transform inverseOf(const Transform& m)
