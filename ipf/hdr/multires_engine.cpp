@@ -65,6 +65,7 @@ private:
     Needs declare(const Containers& given) override
     {
         frame_ = geometryOf(given.header<qv_frame_descr>(kFrame));
+        // The levels are laid out with aligned rows; a buffer of packed rows would end before the last of them.
         return {{declareContainer(QV_IPF_KIND_DEVICE, pyramidGeometry(frame_).bytes())},
                 {declareContainer(QV_IPF_KIND_DEVICE_READ, sizeof(MultiresBlock)),
                  declareContainer(QV_IPF_KIND_DEVICE_WRITE, ReplicatedTables::bytesFor(kTableCount * kLevelCount))}};

@@ -145,6 +145,8 @@ private:
         const std::optional<Parameters> fitted =
             system.height() > system.width ? fitRobustly(system, selectWeightFunction("tukey"), record_.fitPasses)
                                            : std::nullopt;
+        // A fit that never solved has no parameters. Its first guess, all ones, is no small increment: the frame would
+        // be thrown far off.
         return incrementOf(model_.kind(), fitted.value_or(restingParameters(model_.kind())), focal, frame.size);
     }
 
@@ -172,6 +174,7 @@ bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_al
                     std::span<Transform> transforms)
 {
     const auto isEmpty = [](const Pyramid& pyramid) { return !pyramid.data || pyramid.levelCount < 1; };
+    // A record without a transform of its own would have its result written past the end.
     if (pyramids.empty() || std::ranges::any_of(pyramids, isEmpty) || transforms.size() < records.size())
         return false;
 
