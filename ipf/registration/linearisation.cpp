@@ -51,6 +51,17 @@ Measurement measure(const std::uint8_t* topLeft, std::ptrdiff_t stride)
     return {sums.value >> kShift, sums.slopeX >> kShift, sums.slopeY >> kShift};
 }
 
+int smoothed(const std::uint8_t* topLeft, std::ptrdiff_t stride)
+{
+    constexpr int kShift = 4;
+    int sum = 0;
+    for (int row = 0; row < kPatchSide; ++row) {
+        for (int column = 0; column < kPatchSide; ++column)
+            sum += kSmoothing[row][column] * topLeft[row * stride + column];
+    }
+    return sum >> kShift;
+}
+
 float interpolate(const LevelImage& image, Pixel pixel, float shareX, float shareY)
 {
     const std::uint8_t* upper = image.at(pixel);
@@ -151,16 +162,20 @@ Equation equationOf(MotionKind kind, const Observation& seen, FocalLengths focal
 
 } // namespace
 
+std::optional<Patch> patchOf(const LevelImage& frame, Pixel point, const MotionModel& model)
+{
+    const Transform& matrix = model.matrix();
+    return model.kind() == QV_HDR_MOTION_TRANSLATION ? shiftedPatch(frame, point, {matrix[2], matrix[5]})
+                                                     : warpedPatch(frame, point, matrix);
+}
+
 LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::span<const Pixel> points,
                        const MotionModel& model, FocalLengths focal)
 {
-    const Transform& matrix = model.matrix();
     LinearSystem system = {.width = parameterCount(model.kind())};
     system.reserve(points.size());
     for (const Pixel point : points) {
-        const std::optional<Patch> patch = model.kind() == QV_HDR_MOTION_TRANSLATION
-                                               ? shiftedPatch(frame, point, {matrix[2], matrix[5]})
-                                               : warpedPatch(frame, point, matrix);
+        const std::optional<Patch> patch = patchOf(frame, point, model);
         if (!patch)
             continue;
         const Measurement inAnchor = measure(anchor.at({point.x - kReach, point.y - kReach}), anchor.stride);
@@ -170,11 +185,30 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
                                   .slopeX = static_cast<float>(inAnchor.slopeX + inFrame.slopeX) / 2,
                                   .slopeY = static_cast<float>(inAnchor.slopeY + inFrame.slopeY) / 2,
                                   .difference = static_cast<float>(inFrame.value - inAnchor.value)};
-        Equation equation = equationOf(model.kind(), seen, focal, frame.size);
-        equation.mismatch = std::abs(seen.difference);
-        system.add(equation);
+        system.add(equationOf(model.kind(), seen, focal, frame.size));
     }
     return system;
+}
+
+std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> points)
+{
+    std::vector<int> values;
+    values.reserve(points.size());
+    for (const Pixel point : points)
+        values.push_back(smoothed(image.at({point.x - kReach, point.y - kReach}), image.stride));
+    return values;
+}
+
+std::vector<float> mismatchesAt(std::span<const int> anchor, const LevelImage& frame, std::span<const Pixel> points,
+                                const MotionModel& model)
+{
+    std::vector<float> mismatches;
+    mismatches.reserve(points.size());
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        if (const std::optional<Patch> patch = patchOf(frame, points[index], model))
+            mismatches.push_back(static_cast<float>(std::abs(smoothed(patch->data(), kPatchSide) - anchor[index])));
+    }
+    return mismatches;
 }
 
 } // namespace qv::hdr

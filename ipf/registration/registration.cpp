@@ -25,9 +25,8 @@ constexpr double kProbeMove = 2;
 constexpr float kClearMinimum = 0.95F;
 
 /// The median of the frames' differences at the sample points.
-float typicalMismatch(const LinearSystem& system)
+float typicalMismatch(std::vector<float> mismatches)
 {
-    std::vector<float> mismatches = system.mismatches;
     if (mismatches.empty())
         return std::numeric_limits<float>::infinity();
     const auto middle = mismatches.begin() + std::ssize(mismatches) / 2;
@@ -111,8 +110,9 @@ private:
     {
         const std::vector<Pixel> points = samplePoints(0);
         const LevelSize size = frame_.level(0).size;
+        const std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
         const auto mismatchOf = [&](const MotionModel& model) {
-            return typicalMismatch(linearise(anchor_.level(0), frame_.level(0), points, model, focalLengths(0)));
+            return typicalMismatch(mismatchesAt(anchor, frame_.level(0), points, model));
         };
         MotionModel none(model_.kind());
         none.start(focalLengths(0), size);
