@@ -157,6 +157,8 @@ qv_ipf_buffer_container& qv_ipf_pipe::output(Source source) const
 void qv_ipf_pipe::connectInputs(std::size_t index)
 {
     Slot& slot = slots_[index];
+    // Links are checked against what exists: a wrong position, index or count would read a list that is not there.
+    // Consumers share a result rather than own it, so one linked twice is still freed once, after its last consumer.
     require(slot.links->count >= std::max(slot.engine->inputs.count, 0));
     std::vector<qv_ipf_container_descr> shapes;
     for (const qv_ipf_input_link& link : std::span(slot.links->links, slot.links->count)) {

@@ -62,6 +62,8 @@ private:
     std::size_t slotCount_; ///< the engines and the two nodes
     std::vector<Slot> slots_;
     Phase phase_ = Phase::Building;
+    // Each pipe keeps its own copy: tables shared by the process would be cleared under a running capture by the next
+    // pipe that is made.
     std::optional<qv_ipf_acc_ops> acc_;
     std::optional<qv_ipf_devmem_ops> devmem_;
 };

@@ -1,13 +1,10 @@
 // The engines of the HDR pipe. hdr_pipe.cpp shows how they are wired; each one's file names its inputs.
 #pragma once
 
-#include "ipf/hdr/state.h"
+#include "ipf/hdr/exposure_table.h"
 #include "ipf/owners.h"
 
 namespace qv::hdr {
-
-/// The outputs of the exposure engine. The first three are the frames' own tables; frame 2's is trimmed.
-enum ExposureOutput { kMatchedReferenceTable = kFrameCount, kUntrimmedLastTable, kExposureTableCount };
 
 /// The status with which fusion ends a capture whose output is a copy of the reference.
 constexpr qv_status kReferenceOnly = QV_ERR_DATA;

@@ -116,6 +116,27 @@ LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits)
     return {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
 }
 
+void matchExposures(std::span<qv_hdr_exposure_table, kExposureTableCount> tables,
+                    std::span<qv_hdr_align_params, kFrameCount> records)
+{
+    for (int index = 0; index < kFrameCount; ++index)
+        accumulateLevels(tables[index]);
+    tables[kUntrimmedLastTable] = tables[kFrameCount - 1];
+
+    for (const qv_hdr_align_params& record : records) {
+        if (record.registers && record.anchor != kReferenceFrame)
+            tables[record.anchor] = tables[kReferenceFrame];
+    }
+    for (int index = 0; index < kFrameCount; ++index) {
+        qv_hdr_align_params& record = records[index];
+        if (!record.registers || record.matchMode == kMatchNone)
+            continue;
+        record.band = trimTails(tables[index].histogram, tables[record.anchor].histogram, record.tailLimits);
+        accumulateLevels(tables[index]);
+        accumulateLevels(tables[record.anchor]);
+    }
+}
+
 std::array<std::uint16_t, kLevelCount> gainTable(const qv_hdr_exposure_table& fused,
                                                  const qv_hdr_exposure_table& reference)
 {

@@ -32,6 +32,14 @@ void accumulateLevels(qv_hdr_exposure_table& table);
 /// that remain in `frame`.
 LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits);
 
+/// The tables of one capture. The first three are the frames' own tables; frame 2's is trimmed.
+enum ExposureOutput { kMatchedReferenceTable = kFrameCount, kUntrimmedLastTable, kExposureTableCount };
+
+/// Makes all tables of a capture from the counts of its three frames, as the records ask; the records receive their
+/// bands.
+void matchExposures(std::span<qv_hdr_exposure_table, kExposureTableCount> tables,
+                    std::span<qv_hdr_align_params, kFrameCount> records);
+
 /// A table of gains has this for a factor of 1.
 constexpr std::uint16_t kUnitGain = 2048;
 

@@ -61,6 +61,7 @@ constexpr int pyramidLevelCount(Geometry frame)
 {
     constexpr int kLog2CoarsestSide = 6;
     const auto log2Side = static_cast<int>(std::bit_width(std::max(frame.width, frame.height) - 1));
+    // The program's block has room for six levels; the words of a seventh would fall on those of the next field.
     return std::min(log2Side - kLog2CoarsestSide, kMostPyramidLevels);
 }
 

@@ -165,6 +165,8 @@ qv_status qv_ipf_pipes_hdr_execute(qv_ipf_hdr_pipe* pipe, uint32_t* result)
         *result = 0;
     qv_ipf_buffer_list* results = nullptr;
     const qv_status status = pipe ? qv_ipf_pipe_execute_engines(pipe->pipe(), &results) : QV_ERR_ARGUMENT;
+    // The reference alone is a picture the caller can deliver; after any other failure the output is not written, and
+    // a status of 0 would hand it on as one.
     return status == kReferenceOnly ? QV_OK : status;
 }
 

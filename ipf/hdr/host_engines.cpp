@@ -43,34 +43,17 @@ private:
 
     qv_status work(const Buffers& buffers) override
     {
-        const auto table = [&buffers](int index) -> auto&
-        {
-            return buffers.outputs.data<qv_hdr_exposure_table>(index);
-        };
-
         qv_ipf_debug_print("cdf execute start");
+        std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
         for (int index = 0; index < kFrameCount; ++index) {
             const qv_frame_descr* frame = qv_ipf_buffer_container_to_frame(&buffers.inputs[kFirstFrame + index]);
             if (!frame || !frame->data)
                 return kFrameMissing;
-            countLevels(static_cast<const std::uint8_t*>(frame->data), geometryOf(*frame), table(index));
-            accumulateLevels(table(index));
+            countLevels(static_cast<const std::uint8_t*>(frame->data), geometryOf(*frame), tables[index]);
         }
-        table(kUntrimmedLastTable) = table(kFrameCount - 1);
-
-        auto& records = buffers.inputs.data<qv_hdr_state>(kState).alignment;
-        for (const qv_hdr_align_params& record : records) {
-            if (record.registers && record.anchor != kReferenceFrame)
-                table(record.anchor) = table(kReferenceFrame);
-        }
-        for (int index = 0; index < kFrameCount; ++index) {
-            qv_hdr_align_params& record = records[index];
-            if (!record.registers || record.matchMode == kMatchNone)
-                continue;
-            record.band = trimTails(table(index).histogram, table(record.anchor).histogram, record.tailLimits);
-            accumulateLevels(table(index));
-            accumulateLevels(table(record.anchor));
-        }
+        matchExposures(tables, buffers.inputs.data<qv_hdr_state>(kState).alignment);
+        for (int index = 0; index < kExposureTableCount; ++index)
+            buffers.outputs.data<qv_hdr_exposure_table>(index) = tables[index];
         qv_ipf_debug_print("cdf execute done");
         return QV_OK;
     }

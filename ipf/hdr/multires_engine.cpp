@@ -36,14 +36,17 @@ MultiresBlock multiresBlock(Geometry frame, Word ownAddress, Word frameAddress, 
     block.tableInUse[0] = 1;
     block.sources[0] = planeRecord(rowAligned(frame.width, frame.height), frameAddress);
 
+    // Every level has the rows of level 0: level 2 lies beside level 1, on the same rows, so a level with rows of
+    // its own width would run into the next one, and registration reads them all with one stride.
+    const Word stride = pyramidGeometry(frame).stride;
     Word address = pyramidAddress;
     for (int index = 0; index < block.levelCount; ++index) {
-        const Geometry level = rowAligned(frame.width >> index, frame.height >> index);
+        const Geometry level = {frame.width >> index, frame.height >> index, stride};
         block.rowPairs[index] = divideUp(level.height, 2);
         block.vectorsPerRow[index] = divideUp(level.width, kVectorWidth);
         block.levels[0][index] = planeRecord(level, address);
         const bool nextLiesBeside = index == 1;
-        address += nextLiesBeside ? level.stride : level.lumaBytes();
+        address += nextLiesBeside ? roundUp(level.width, kRowAlignment) : level.lumaBytes();
     }
     return block;
 }
@@ -62,6 +65,7 @@ private:
     Needs declare(const Containers& given) override
     {
         frame_ = geometryOf(given.header<qv_frame_descr>(kFrame));
+        // The levels are laid out with aligned rows; a buffer of packed rows would end before the last of them.
         return {{declareContainer(QV_IPF_KIND_DEVICE, pyramidGeometry(frame_).bytes())},
                 {declareContainer(QV_IPF_KIND_DEVICE_READ, sizeof(MultiresBlock)),
                  declareContainer(QV_IPF_KIND_DEVICE_WRITE, ReplicatedTables::bytesFor(kTableCount * kLevelCount))}};

@@ -87,6 +87,7 @@ private:
     Needs declare(const Containers&) override
     {
         const std::size_t tableBytes = ReplicatedTables::bytesFor(2 * kLevelCount + kReciprocals.size());
+        // The work image is described with its chroma; a buffer of its luma alone would end before the program does.
         return {.devices = {declareContainer(QV_IPF_KIND_DEVICE_READ, sizeof(PostprocBlock)),
                             declareContainer(QV_IPF_KIND_DEVICE_WRITE, tableBytes),
                             declareContainer(QV_IPF_KIND_DEVICE, kWorkImage.bytes())}};

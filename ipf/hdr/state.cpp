@@ -4,6 +4,7 @@ namespace qv::hdr {
 namespace {
 
 constexpr int kMostLevelsUsed = 4;
+/// Frames are full range, so the levels above this are the whites that the sensor clipped.
 constexpr std::uint8_t kHighestUnclippedLevel = 250;
 
 bool takesPart(const qv_hdr_align_params& record)

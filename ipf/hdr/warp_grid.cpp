@@ -132,6 +132,7 @@ qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transf
     qv_hdr_warp_grid grid;
     grid.x.resize(canvas.tableEntries());
     grid.y.resize(canvas.tableEntries());
+    // A wider grid would spill each row's entries into the next row's.
     if (canvas.gridColumns() > kGridPitch || !cornersStayInMargins(canvas, transform))
         return grid;
     grid.borders = bordersFor(canvas, transform);

@@ -2,6 +2,8 @@
 
 #include "common/numeric.h"
 
+#include <cmath>
+
 namespace qv::hdr {
 namespace {
 
@@ -47,6 +49,17 @@ Measurement measure(const std::uint8_t* topLeft, std::ptrdiff_t stride)
         }
     }
     return {sums.value >> kShift, sums.slopeX >> kShift, sums.slopeY >> kShift};
+}
+
+int smoothed(const std::uint8_t* topLeft, std::ptrdiff_t stride)
+{
+    constexpr int kShift = 4;
+    int sum = 0;
+    for (int row = 0; row < kPatchSide; ++row) {
+        for (int column = 0; column < kPatchSide; ++column)
+            sum += kSmoothing[row][column] * topLeft[row * stride + column];
+    }
+    return sum >> kShift;
 }
 
 float interpolate(const LevelImage& image, Pixel pixel, float shareX, float shareY)
@@ -149,16 +162,20 @@ Equation equationOf(MotionKind kind, const Observation& seen, FocalLengths focal
 
 } // namespace
 
+std::optional<Patch> patchOf(const LevelImage& frame, Pixel point, const MotionModel& model)
+{
+    const Transform& matrix = model.matrix();
+    return model.kind() == QV_HDR_MOTION_TRANSLATION ? shiftedPatch(frame, point, {matrix[2], matrix[5]})
+                                                     : warpedPatch(frame, point, matrix);
+}
+
 LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::span<const Pixel> points,
                        const MotionModel& model, FocalLengths focal)
 {
-    const Transform& matrix = model.matrix();
     LinearSystem system = {.width = parameterCount(model.kind())};
     system.reserve(points.size());
     for (const Pixel point : points) {
-        const std::optional<Patch> patch = model.kind() == QV_HDR_MOTION_TRANSLATION
-                                               ? shiftedPatch(frame, point, {matrix[2], matrix[5]})
-                                               : warpedPatch(frame, point, matrix);
+        const std::optional<Patch> patch = patchOf(frame, point, model);
         if (!patch)
             continue;
         const Measurement inAnchor = measure(anchor.at({point.x - kReach, point.y - kReach}), anchor.stride);
@@ -171,6 +188,27 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
         system.add(equationOf(model.kind(), seen, focal, frame.size));
     }
     return system;
+}
+
+std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> points)
+{
+    std::vector<int> values;
+    values.reserve(points.size());
+    for (const Pixel point : points)
+        values.push_back(smoothed(image.at({point.x - kReach, point.y - kReach}), image.stride));
+    return values;
+}
+
+std::vector<float> mismatchesAt(std::span<const int> anchor, const LevelImage& frame, std::span<const Pixel> points,
+                                const MotionModel& model)
+{
+    std::vector<float> mismatches;
+    mismatches.reserve(points.size());
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        if (const std::optional<Patch> patch = patchOf(frame, points[index], model))
+            mismatches.push_back(static_cast<float>(std::abs(smoothed(patch->data(), kPatchSide) - anchor[index])));
+    }
+    return mismatches;
 }
 
 } // namespace qv::hdr

@@ -6,6 +6,7 @@
 #include "ipf/registration/sample_points.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace qv::hdr {
@@ -16,6 +17,22 @@ constexpr int kFewestTargetPoints = 400;
 
 /// A step that moves no corner further than this, in pixels of its level, is the last of that level.
 constexpr double kSettledMove = 0.01;
+
+/// A match is a clear minimum of the frames' differences: moved by this many pixels either way along either axis, it
+/// leaves them further apart by more than the margin. Frames that registered lie within 0.92 of the nearest move, ones
+/// that ran astray at 0.98 or above.
+constexpr double kProbeMove = 2;
+constexpr float kClearMinimum = 0.95F;
+
+/// The median of the frames' differences at the sample points.
+float typicalMismatch(std::vector<float> mismatches)
+{
+    if (mismatches.empty())
+        return std::numeric_limits<float>::infinity();
+    const auto middle = mismatches.begin() + std::ssize(mismatches) / 2;
+    std::ranges::nth_element(mismatches, middle);
+    return *middle;
+}
 
 bool isWithin(int value, int lowest, int highest)
 {
@@ -47,7 +64,8 @@ public:
     {
     }
 
-    Transform run()
+    /// None when the frames could not be matched.
+    std::optional<Transform> run()
     {
         if (record_.matchMode == kMatchOnPoints)
             listed_ = selectPoints(frame_.level(listLevel()), record_.targetPoints, record_.band);
@@ -57,6 +75,8 @@ public:
             model_.moveToFinerLevel();
         }
         refine(0, record_.iterationsLevel0);
+        if (!settle())
+            return std::nullopt;
         return model_.matrix();
     }
 
@@ -82,6 +102,42 @@ private:
         }
     }
 
+    /// Keeps the model or none, whichever leaves the frames closer, and says whether that is a clear minimum of
+    /// their differences. A step only follows the slope of those differences: beyond the reach of the coarsest level
+    /// the steps wander, and where the exposures do not quite match they creep. Either ends in a model that looks like
+    /// a result, and must not reach the warp as one.
+    bool settle()
+    {
+        const std::vector<Pixel> points = samplePoints(0);
+        const LevelSize size = frame_.level(0).size;
+        const std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
+        const auto mismatchOf = [&](const MotionModel& model) {
+            return typicalMismatch(mismatchesAt(anchor, frame_.level(0), points, model));
+        };
+        MotionModel none(model_.kind());
+        none.start(focalLengths(0), size);
+        const float found = mismatchOf(model_);
+        if (const float unmoved = mismatchOf(none); unmoved < found) {
+            model_ = none;
+            return settle(unmoved, mismatchOf, size);
+        }
+        return settle(found, mismatchOf, size);
+    }
+
+    template <typename MismatchOf>
+    bool settle(float mismatch, const MismatchOf& mismatchOf, LevelSize size) const
+    {
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const Position& move : {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
+            MotionModel moved = model_;
+            moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, size);
+            nearest = std::min(nearest, mismatchOf(moved));
+        }
+        // Frames that offer nothing to go by keep the model they started with.
+        const bool isBlind = std::isinf(mismatch) || (mismatch == 0 && nearest == 0);
+        return isBlind || mismatch < kClearMinimum * nearest;
+    }
+
     Transform increment(int level, FocalLengths focal) const
     {
         const LevelImage frame = frame_.level(level);
@@ -89,6 +145,8 @@ private:
         const std::optional<Parameters> fitted =
             system.height() > system.width ? fitRobustly(system, selectWeightFunction("tukey"), record_.fitPasses)
                                            : std::nullopt;
+        // A fit that never solved has no parameters. Its first guess, all ones, is no small increment: the frame would
+        // be thrown far off.
         return incrementOf(model_.kind(), fitted.value_or(restingParameters(model_.kind())), focal, frame.size);
     }
 
@@ -116,6 +174,7 @@ bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_al
                     std::span<Transform> transforms)
 {
     const auto isEmpty = [](const Pyramid& pyramid) { return !pyramid.data || pyramid.levelCount < 1; };
+    // A record without a transform of its own would have its result written past the end.
     if (pyramids.empty() || std::ranges::any_of(pyramids, isEmpty) || transforms.size() < records.size())
         return false;
 
@@ -126,9 +185,12 @@ bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_al
             if (record.registers) {
                 if (!isWorkable(record, index, pyramids))
                     return false;
-                const Transform motion = FrameRegistration(pyramids[record.anchor], pyramids[index], record).run();
+                const std::optional<Transform> motion =
+                    FrameRegistration(pyramids[record.anchor], pyramids[index], record).run();
+                if (!motion)
+                    return false;
                 if (isKnown(record.kind))
-                    results[index] = motion;
+                    results[index] = *motion;
             } else if (record.isReference) {
                 results[index] = kIdentity;
             }

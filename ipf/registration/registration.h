@@ -16,8 +16,8 @@ namespace qv::hdr {
 /// have one geometry.
 ///
 /// False, with nothing written, for a pyramid without levels, fewer transforms than records, a record out of range,
-/// or lack of memory. True does not say that the frames matched: where they offer nothing to go by, the result is the
-/// identity.
+/// lack of memory, or a frame that could not be matched to its anchor. Where frames offer nothing to go by, the
+/// result is the identity.
 bool registerImages(std::span<const Pyramid> pyramids, std::span<const qv_hdr_align_params> records,
                     std::span<Transform> transforms);
 

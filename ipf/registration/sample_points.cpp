@@ -58,6 +58,7 @@ Overlap overlapOf(const MotionModel& model, LevelSize size)
         overlap.topLeft = {std::min(overlap.topLeft.x, pixel.x), std::min(overlap.topLeft.y, pixel.y)};
         overlap.bottomRight = {std::max(overlap.bottomRight.x, pixel.x), std::max(overlap.bottomRight.y, pixel.y)};
     }
+    // A triangle covers ground too. Counted as no area, it would be sampled at every pixel of its box.
     overlap.area = std::floor(std::fabs(twiceArea) / 2);
     return overlap;
 }
@@ -96,6 +97,7 @@ std::vector<Pixel> placesInCell(int side)
 std::vector<Pixel> gridPoints(const MotionModel& model, LevelSize size, int targetCount)
 {
     const Overlap overlap = overlapOf(model, size);
+    // Without an overlap there is nothing to sample; spacing 1 would reserve a row for every pixel of the level.
     if (overlap.area == 0)
         return {};
     const int spacing = std::max(1, saturate<int>(std::sqrt(overlap.area / targetCount)));

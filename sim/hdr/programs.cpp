@@ -114,7 +114,7 @@ int distanceToNextLevel(const Plane& level, int index)
     return index == 1 ? (level.width + 31) / 32 * 32 : level.stride * level.height;
 }
 
-/// Lays the levels out as registration reads them: all with the stride of level 0.
+/// Writes each level where its record says, with the record's stride, as firmware would.
 void buildPyramid(const Job& job)
 {
     job.expectSizes(1232, 32768);
@@ -122,19 +122,15 @@ void buildPyramid(const Job& job)
     expect(levelCount <= 6 && job.word(0x18) == 1, "at most six levels, through table 0");
     const Plane source = job.plane(0x70).packed();
     const Table table = job.table(0);
-    const int stride = job.number(0x118);
 
-    std::uint32_t address = job.word(0x11C);
     Plane finer{};
     for (int index = 0; index < levelCount; ++index) {
-        const Plane declared = job.plane(0x110 + 16 * index);
-        expect(declared.width == source.width >> index && declared.height == source.height >> index, "halving levels");
-        const Plane level = job.rows(address, declared.width, declared.height, stride);
+        const Plane level = job.plane(0x110 + 16 * index);
+        expect(level.width == source.width >> index && level.height == source.height >> index, "halving levels");
         if (index > 0)
             halve(finer, level);
         for (int y = 0; index == 0 && y < level.height; ++y)
             std::transform(source[y], source[y] + source.width, level[y], [&](int luma) { return table[luma]; });
-        address += distanceToNextLevel(level, index);
         finer = level;
     }
 }

@@ -156,10 +156,11 @@ void expectMultiresBlock(const Run& run, std::uint32_t frame)
     const std::uint32_t level1 = base + 1920 * 1080;
     EXPECT_EQ(wordsAt(run, 0x0C, 7), (Words{0, 5, 1, 1, 0, 0, 0}));
     EXPECT_EQ(wordsAt(run, 0x40, 16), (Words{540, 270, 135, 68, 34, 0, 30, 15, 8, 4, 2, 0, 1920, 1080, 1920, frame}));
+    // Every level has the rows of level 0, as registration reads them.
     EXPECT_EQ(wordsAt(run, 0x110, 12),
-              (Words{1920, 1080, 1920, base, 960, 540, 960, level1, 480, 270, 480, level1 + 960}));
-    const std::uint32_t level3 = level1 + 960 + 480 * 270;
-    EXPECT_EQ(wordsAt(run, 0x140, 9), (Words{240, 135, 256, level3, 120, 67, 128, level3 + 256 * 135, 0}));
+              (Words{1920, 1080, 1920, base, 960, 540, 1920, level1, 480, 270, 1920, level1 + 960}));
+    const std::uint32_t level3 = level1 + 960 + 1920 * 270;
+    EXPECT_EQ(wordsAt(run, 0x140, 9), (Words{240, 135, 1920, level3, 120, 67, 1920, level3 + 1920 * 135, 0}));
 }
 
 void expectWarpBlock(const Run& run, std::uint32_t frame)

@@ -55,6 +55,24 @@ TEST(RegistrationSweep, FindsOtherShakes)
     }
 }
 
+TEST(Registration, SaysWhenItCannotMatchAFrame)
+{
+    // Beyond the reach of the coarsest level, the steps wander off.
+    const std::array<sim::Shot, 3> shots = {{{.exposure = 0.25, .shiftX = 60, .shiftY = -40, .degrees = 1, .noise = 2},
+                                             {.exposure = 1, .noise = 2, .seed = 2},
+                                             {.exposure = 4, .noise = 2, .seed = 3}}};
+    BracketPyramids far(320, 240, shots);
+    far.state.alignment.back().registers = false;
+    EXPECT_FALSE(far.registerFrames());
+    EXPECT_EQ(far.state.transforms[0], Transform{});
+
+    // In a steady bracket the bright frame, clipped in places, creeps away from where it is; staying is better.
+    BracketPyramids steady(640, 480, {{{.exposure = 0.25}, {.exposure = 1}, {.exposure = 4}}});
+    ASSERT_TRUE(steady.registerFrames());
+    EXPECT_EQ(steady.state.transforms[2], kIdentity);
+    EXPECT_LT(sim::worstCornerError(steady.state.transforms[0], {}, 640, 480), 0.3);
+}
+
 TEST(Registration, EveryKindOfMotionFindsWhatItCanExpress)
 {
     const std::array<sim::Shot, 3> shots = {{{1, -4.3, 2.6}, {1}, {1, 3.4, -2.2, 0.8}}};
