@@ -127,6 +127,12 @@ void printTable(const std::string& camera, const std::vector<Run>& runs, const s
                 spreadOf(library).median, spreadOf(shades).median);
 }
 
+int refuse(const std::string& why)
+{
+    std::fprintf(stderr, "white-balance-spectra: %s\n", why.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +143,15 @@ int main(int argc, char** argv)
     const qv_log_callbacks quiet{nullptr, nullptr, nullptr}; // the library's version line, once a scene
     qv_log_init(&quiet);
     try {
+        // Every file is read before the first scene runs, so that a bad one costs no time.
         std::string error;
+        std::vector<spectra::Sensor> sensors;
+        for (const std::string& path : options->cameras) {
+            if (std::optional<spectra::Sensor> sensor = spectra::Sensor::read(path, error))
+                sensors.push_back(*sensor);
+            else
+                return refuse(error);
+        }
         const std::filesystem::path folder = std::filesystem::path(options->surfaces).parent_path();
         const auto surfaces = spectra::readAllColumns(options->surfaces, error);
         const auto observer =
@@ -145,34 +159,28 @@ int main(int argc, char** argv)
         const auto tungsten = observer
                                   ? spectra::readColumns((folder / "studio_tungsten.json").string(), {"power"}, error)
                                   : std::nullopt;
-        if (!tungsten) {
-            std::fprintf(stderr, "white-balance-spectra: %s\n", error.c_str());
-            return 1;
-        }
+        if (!tungsten)
+            return refuse(error);
         const Surfaces sorted = Surfaces::sort(*surfaces, *observer);
+        if (sorted.greys.empty() || sorted.foliage.empty() || sorted.skin.empty())
+            return refuse(options->surfaces + ": no grey, foliage or skin-like surface among them");
         const std::vector<Light> lights = trialLights(tungsten->front(), *observer);
         std::printf("%zu surfaces: %zu grey, %zu foliage, %zu skin-like; %d scenes of each kind under each of %zu "
                     "lights; seed %llu\n\n",
                     surfaces->size(), sorted.greys.size(), sorted.foliage.size(), sorted.skin.size(), kScenesEach,
                     lights.size(), static_cast<unsigned long long>(options->seed));
 
-        for (const std::string& path : options->cameras) {
-            const std::optional<spectra::Sensor> sensor = spectra::Sensor::read(path, error);
-            if (!sensor) {
-                std::fprintf(stderr, "white-balance-spectra: %s\n", error.c_str());
-                return 1;
-            }
+        for (std::size_t camera = 0; camera < sensors.size(); ++camera) {
             const auto start = std::chrono::steady_clock::now();
-            const Trial trial(*sensor, sorted);
+            const Trial trial(sensors[camera], sorted);
             const std::vector<Run> runs =
                 runScenes(trial, kAllKinds, lights, kScenesEach, options->seed, options->jobs);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            printTable(std::filesystem::path(path).stem().string(), runs, lights, took.count());
+            printTable(std::filesystem::path(options->cameras[camera]).stem().string(), runs, lights, took.count());
             std::fflush(stdout);
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "white-balance-spectra: %s\n", failure.what());
-        return 1;
+        return refuse(failure.what());
     }
     return 0;
 }

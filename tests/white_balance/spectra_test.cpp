@@ -29,8 +29,8 @@ std::string table(const std::string& index)
     for (double nm = 780; nm >= 375; nm -= 2.5)
         rows += (rows.empty() ? "" : ",") + ("\"" + std::to_string(nm) + "\": [") + std::to_string(1 + nm / 1000) +
                 "," + std::to_string(2 + nm / 1000) + "," + std::to_string(3 + nm / 1000) + "]";
-    return R"({"spectral_data": {"data": {"main": {)" + rows + R"(}}, "units": "relative", "index": {"main": )" + index +
-           "}}, \"header\": {\"note\": \"a \\\"quoted\\\" word\"}}";
+    return R"({"spectral_data": {"data": {"main": {)" + rows + R"(}}, "units": "relative", "index": {"main": )" +
+           index + "}}, \"header\": {\"note\": \"a \\\"quoted\\\" word\"}}";
 }
 
 TEST(Spectra, ReadsColumnsByNameAndWavelengthInAnyOrder)
