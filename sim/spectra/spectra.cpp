@@ -218,10 +218,10 @@ std::array<double, 3> Observer::lab(const Spectrum& reflectance, const Spectrum&
 
 double correlatedKelvin(const CieXy& xy)
 {
-    const auto [u, v] = ucs(xy);
+    const std::array<double, 2> point = ucs(xy);
     const auto distance = [&](double mired) {
-        const auto [lu, lv] = ucs(planckianXy(1e6 / mired));
-        return std::hypot(lu - u, lv - v);
+        const std::array<double, 2> onLocus = ucs(planckianXy(1e6 / mired));
+        return std::hypot(onLocus[0] - point[0], onLocus[1] - point[1]);
     };
     // A coarse walk, then halving steps; the distance has one minimum along the locus.
     double best = 50;
