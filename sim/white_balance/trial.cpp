@@ -188,14 +188,13 @@ std::vector<const std::vector<spectra::Spectrum>*> layout(SceneKind kind, const 
     };
     switch (kind) {
     case SceneKind::GreyWall:
+    case SceneKind::MixedWithGrey: // its grey goes on top of the patchwork
     case SceneKind::MixedWithoutGrey:
         break;
     case SceneKind::QuarterGrey:
         for (int y = 0; y < kBlocksDown; ++y)
             for (int x = 0; x < kBlocksAcross / 2; ++x)
                 blocks[y * kBlocksAcross + x] = &surfaces.foliage;
-        break;
-    case SceneKind::MixedWithGrey:
         break;
     case SceneKind::Foliage:
         shareOf(0.6, surfaces.foliage);
