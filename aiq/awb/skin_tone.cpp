@@ -25,6 +25,7 @@ Point SkinTone::correct(const FrameStatistics& frame, const Point& white) const
     const std::optional<Point> skin = acceptable_.valid() ? skinColor(frame) : std::nullopt;
     if (const auto corrected = skin ? whiteForSkin(frame, white, *skin) : std::nullopt)
         return *corrected;
+    // Also when the face's row has no usable cell: its mean would be 0 / 0, and a record of NaN says nothing.
     notePoint(makernote_, note::kSkinColor, kNoSkin);
     return white;
 }
@@ -40,6 +41,7 @@ std::optional<Point> SkinTone::skinColor(const FrameStatistics& frame) const
     const std::int64_t height = std::int64_t{face.bottom} - face.top;
     const int y = cellAt(face.top + height / 2, grid->height);
     const int left = cellAt(face.left + width / 4, grid->width);
+    // A box beyond the frame would index cells that are not there; only its part inside the grid is read.
     if (y < 0 || y >= grid->height || left >= grid->width)
         return std::nullopt;
     const int right = std::min(std::max(cellAt(face.left + 3 * width / 4, grid->width), left + 2), grid->width);
@@ -69,6 +71,8 @@ std::optional<Point> SkinTone::whiteForSkin(const FrameStatistics& frame, const 
         const Point wanted = mix(nearest.point, strengthAt(nearest.distance), shown);
         corrected = balanced(skin, transform(matrices.inverse, wanted).ratios());
     }
+    // A matrix that sends the skin to a zero or negative channel gives no white point at all, which would then be
+    // smoothed into the next second of frames; such a frame keeps its uncorrected white point.
     if (!isPossibleColor(corrected))
         return std::nullopt;
 

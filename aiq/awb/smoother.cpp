@@ -9,7 +9,9 @@ namespace qv::aiq::awb {
 namespace {
 
 constexpr float kSlotsPerSecond = 34;
-constexpr std::uint32_t kMaxSlots = 1024; // all of them go to the makernote in every frame
+// All of them go to the makernote in every frame: an absurd window in the tuning must not fill it, nor take
+// megabytes at creation.
+constexpr std::uint32_t kMaxSlots = 1024;
 constexpr std::uint32_t kFramesJudged = 5;
 
 enum Channel : std::uint32_t { kRed, kBlue, kChannelCount };

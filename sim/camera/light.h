@@ -8,6 +8,9 @@ struct Light {
     double kelvin = 5000;
     double mainsHz = 0;        ///< 0 for steady light; a lamp flickers at twice this frequency
     double flickerDepth = 0.3; ///< the swing to either side of the mean, as a share of it
+    /// The scene's colours are what the sensor sees under this light, worked out from measured spectra, rather than
+    /// surface colours for the module's own filters. `kelvin` then matters only to the lens.
+    bool sceneAsSeen = false;
 
     /// The mean illuminance over an exposure that ends at `endUs`.
     double meanLux(double endUs, double exposureUs) const;

@@ -137,9 +137,10 @@ void StatisticsEngine::updateCells(const Scene& scene, const Frame& frame, const
         ambientKelvin_.reset();
         hasFlash_ = false;
     }
-    if (ambientKelvin_ != frame.light.kelvin) {
+    if (ambientKelvin_ != frame.light.kelvin || ambientAsSeen_ != frame.light.sceneAsSeen) {
         illuminate(frame, frame.light.kelvin, &Cell::ambient);
         ambientKelvin_ = frame.light.kelvin;
+        ambientAsSeen_ = frame.light.sceneAsSeen;
     }
     if (frame.flash != Flash::Off && !hasFlash_) {
         illuminate(frame, module::kFlashKelvin, &Cell::flash);
@@ -178,7 +179,9 @@ void StatisticsEngine::lookAt(const Scene& scene, const View& view)
 
 void StatisticsEngine::illuminate(const Frame& frame, double kelvin, Quad Cell::*response)
 {
-    const ColourMatrix toSensor = surfaceToSensor(kelvin);
+    constexpr ColourMatrix kAsSeen{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const bool asSeen = frame.light.sceneAsSeen && response == &Cell::ambient;
+    const ColourMatrix toSensor = asSeen ? kAsSeen : surfaceToSensor(kelvin);
     Cell* cell = cells_.data();
     for (int row = 0; row < statistics_.height; ++row)
         for (int column = 0; column < statistics_.width; ++column, ++cell) {

@@ -76,6 +76,7 @@ private:
     // What cells_ was worked out for.
     std::optional<View> sceneView_;
     std::optional<double> ambientKelvin_;
+    bool ambientAsSeen_ = false;
     std::optional<RawCorrection> correction_;
     bool hasFlash_ = false;
     bool vignetting_ = false;

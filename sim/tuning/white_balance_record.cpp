@@ -42,11 +42,11 @@ void writeSettings(ByteWriter& out)
     out.u16s({q8(0.2), q8(0.4)});                                         // skin distances
 }
 
-void writeLocus(ByteWriter& out, const WhiteBalanceTables::Locus& locus, const std::vector<int>& kelvins)
+void writeLocus(ByteWriter& out, const WhiteBalanceTables::Locus& locus, const WhiteBalanceTables& tables)
 {
-    out.u32(locus.brightness).u16(std::ssize(kelvins));
-    for (const int kelvin : kelvins) {
-        const WhitePoint white = whitePoint(kelvin);
+    out.u32(locus.brightness).u16(std::ssize(tables.kelvins));
+    for (const int kelvin : tables.kelvins) {
+        const WhitePoint white = tables.whitePointAt(kelvin);
         out.u16(kelvin);
         for (const double halfWidth : {kMiddleBand, kOuterBand, kInnerBand}) {
             writeRatios(out, white, locus.magentaFactor * (1 - halfWidth));
@@ -76,7 +76,7 @@ TuningRecord whiteBalanceRecord(const WhiteBalanceTables& tables)
     for (const auto& range : tables.brightnessRanges)
         out.u32(range.brightness).u16s({range.lowestKelvin, range.highestKelvin});
     for (const auto& locus : tables.loci)
-        writeLocus(out, locus, tables.kelvins);
+        writeLocus(out, locus, tables);
     for (const WhitePoint& colour : tables.skinColours)
         writeRatios(out, colour);
     for (const auto& preference : tables.preferences) {

@@ -4,6 +4,8 @@
 #include "sim/camera/colour.h"
 #include "sim/tuning/container_writer.h"
 
+#include <functional>
+
 namespace sim {
 
 /// The tables of record 0x104. As constructed, they describe the simulated module.
@@ -39,6 +41,8 @@ struct WhiteBalanceTables {
     /// The outline of acceptable skin colours, in linear sRGB: around surface::kSkin and surface::kDarkSkin.
     std::vector<WhitePoint> skinColours{{1.4, 0.6}, {1.4, 0.85}, {2.4, 0.85}, {2.4, 0.5}};
     std::vector<Preference> preferences;
+    /// What a grey shows under a black body: the module's own, or that of another camera's filters.
+    std::function<WhitePoint(double kelvin)> whitePointAt = whitePoint;
 };
 
 /// Record 0x104 in its latest version, with the library's default for every setting but the locus's resolution.
