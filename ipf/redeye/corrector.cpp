@@ -72,6 +72,7 @@ Attempt attemptEye(const Image& still, Point eye)
     const std::optional<References> references = measureReferences(still, location->red, pupil->glint, *outline);
     if (!references)
         return {.refusal = Refusal::NoColours};
+    // Every step so far would take skin, or a brown or hazel iris, for a pupil: they pass the seed's test for red.
     const Redness redness = measureRedness(still, *outline, pupil->glint);
     if (!isRedEye(redness))
         return {.refusal = Refusal::NotRed, .redness = redness};

@@ -93,7 +93,7 @@ void Image::setRgb(Point p, Rgb colour)
 {
     std::uint8_t* const bytes = pixel(p);
     if (isSubsampled()) {
-        const YCbCr converted = toYCbCrRounded(colour);
+        const YCbCr converted = toYCbCrRounded(colour); // truncating would tint what is written again and again
         *bytes = static_cast<std::uint8_t>(converted.y);
         cb_[chromaOffset(p)] = static_cast<std::uint8_t>(converted.cb);
         cr_[chromaOffset(p)] = static_cast<std::uint8_t>(converted.cr);
