@@ -297,7 +297,7 @@ TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
     int plain = 0;
     int unchanged = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "plain")) {
-        const Photograph photograph = throughPipe(entry.path());
+        const Photograph photograph = throughPipe(entry.path().string());
         int largest = 0;
         for (std::size_t index = 0; index < photograph.before.pixels.size(); ++index)
             largest = std::max(largest, std::abs(photograph.after.pixels[index] - photograph.before.pixels[index]));
