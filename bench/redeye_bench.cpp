@@ -87,8 +87,8 @@ bench::Body faceSearch()
     };
 }
 
-const bench::Figure pipe("Red-eye pipe, 5 megapixels, two faces", wholePipe(), "the face search alone", faceSearch(),
-                         1.2);
+const bench::Figure pipe("Red-eye pipe on 5 megapixels with two faces", wholePipe(), "the face search alone",
+                         faceSearch(), 1.2);
 const bench::Figure typical("Red eye of radius 10 at 8 megapixels", oneEye(3264, 2448, 10), kBudgetMs);
 const bench::Figure large("Red eye of radius 20 at 8 megapixels", oneEye(3264, 2448, 20), kBudgetMs);
 const bench::Figure growth("Red eye at 8 megapixels", oneEye(3264, 2448, 10), "the same at VGA", oneEye(640, 480, 10),
