@@ -20,26 +20,29 @@ std::uint8_t byteOf(int value)
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
-// ITU-R BT.601 in video range.
+// ITU-R BT.601 in full range, as stills and JPEG hold it (black 0, white 255, no colour 128). The video-range
+// formulas (luma 16 to 235) would read a camera's still with too little contrast and tint what they write back.
 std::uint8_t lumaOf(Rgb colour)
 {
-    return byteOf(((66 * colour.red + 128 * colour.green + 25 * colour.blue + 128) >> 8) + 16);
+    return byteOf((77 * colour.red + 150 * colour.green + 29 * colour.blue + 128) >> 8);
 }
 
 std::uint8_t chromaUOf(Rgb colour)
 {
-    return byteOf((112 * colour.blue - 74 * colour.green - 38 * colour.red + 32896) >> 8);
+    return byteOf(((-43 * colour.red - 85 * colour.green + 128 * colour.blue + 128) >> 8) + 128);
 }
 
 std::uint8_t chromaVOf(Rgb colour)
 {
-    return byteOf((112 * colour.red - 94 * colour.green - 18 * colour.blue + 32896) >> 8);
+    return byteOf(((128 * colour.red - 107 * colour.green - 21 * colour.blue + 128) >> 8) + 128);
 }
 
 Rgb rgbOf(int luma, int u, int v)
 {
-    return {(298 * luma + 409 * v - 56992) >> 8, (298 * luma - 100 * u - 208 * v + 34784) >> 8,
-            (298 * luma + 516 * u - 70688) >> 8};
+    const int cb = u - 128;
+    const int cr = v - 128;
+    return {(256 * luma + 359 * cr + 128) >> 8, (256 * luma - 88 * cb - 183 * cr + 128) >> 8,
+            (256 * luma + 454 * cb + 128) >> 8};
 }
 
 Plane firstPlane(const BrvBitmap& bitmap)

@@ -1,5 +1,5 @@
 // Prints the faces in photographs, found through the public API just as red-eye correction finds them.
-#include "sim/support/picture.h"
+#include "sim/isp/nv12.h"
 
 #include <qv/face.h>
 
@@ -8,17 +8,6 @@
 
 namespace {
 
-/// NV12 in the video range of a camera's still. Face analysis reads no chroma, so that stays grey.
-std::vector<std::uint8_t> stillOf(const sim::Picture& rgb, int stride)
-{
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stride) * (rgb.height + (rgb.height + 1) / 2), 128);
-    for (int y = 0; y < rgb.height; ++y)
-        for (int x = 0; x < rgb.width; ++x)
-            bytes[static_cast<std::size_t>(y) * stride + x] = static_cast<std::uint8_t>(
-                16 + ((66 * rgb.at(x, y, 0) + 129 * rgb.at(x, y, 1) + 25 * rgb.at(x, y, 2) + 128) >> 8));
-    return bytes;
-}
-
 bool printFaces(qv_face_session* session, const char* path)
 {
     const std::optional<sim::Picture> picture = sim::loadPicture(path, 3);
@@ -26,8 +15,10 @@ bool printFaces(qv_face_session* session, const char* path)
         std::fprintf(stderr, "find-faces: cannot read %s as JPEG or PNG\n", path);
         return false;
     }
-    const int stride = picture->width + picture->width % 2;
-    std::vector<std::uint8_t> still = stillOf(*picture, stride);
+    // As the camera gives it out; an odd side is made even, and the extra column is no part of the image.
+    const sim::Nv12 nv12 = sim::toNv12(sim::evenSided(*picture));
+    const int stride = nv12.width;
+    std::vector<std::uint8_t> still = nv12.bytes;
     const qv_frame_descr image{still.data(),
                                static_cast<std::uint32_t>(still.size()),
                                picture->width,

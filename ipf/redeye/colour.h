@@ -45,6 +45,17 @@ inline YCbCr toYCbCr(Rgb c)
             clampLevel(((32768 * c.r - 27439 * c.g - 5329 * c.b) >> 16) + 128)};
 }
 
+/// For writing into a picture that holds YCbCr. The truncating toYCbCr() lowers Cb and Cr by half a level on average;
+/// a 2 x 2 block of 4:2:0 is read back and written again by each step of the retouch and by each of its pixels in
+/// the blur, and these losses add up to a green or teal cast over the corrected eye.
+inline YCbCr toYCbCrRounded(Rgb c)
+{
+    constexpr int kHalf = 1 << 15;
+    return {clampLevel((19589 * c.r + 38444 * c.g + 7503 * c.b + kHalf) >> 16),
+            clampLevel(((-11059 * c.r - 21709 * c.g + 32768 * c.b + kHalf) >> 16) + 128),
+            clampLevel(((32768 * c.r - 27439 * c.g - 5329 * c.b + kHalf) >> 16) + 128)};
+}
+
 inline Rgb toRgb(YCbCr c)
 {
     const int cb = c.cb - 128;

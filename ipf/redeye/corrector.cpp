@@ -28,24 +28,61 @@ qv_redeye_patch* makePatch(const Image& corrected, const Rect& area)
 
 } // namespace
 
-std::optional<Correction> correctEye(const Image& still, Point eye)
+const char* describe(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::OutsideStill:
+        return "the point lies outside the still";
+    case Refusal::NoRedNearPoint:
+        return "no red pixel within 8 pixels of the point";
+    case Refusal::NoPupilFound:
+        return "no pupil around the red pixel (too large, or cut by the border)";
+    case Refusal::NoPupilShape:
+        return "no threshold gives the red area the shape of a pupil";
+    case Refusal::NoOutline:
+        return "the outline could not be traced";
+    case Refusal::NoRedEdges:
+        return "too few red edges on the left or right";
+    case Refusal::NoColours:
+        return "no typical colour of pupil or skin";
+    case Refusal::NotRed:
+        return "the pupil is not clearly redder than the iris and skin around it";
+    case Refusal::NothingToRecolour:
+        return "nothing within the outline looks like pupil";
+    }
+    return "";
+}
+
+Attempt attemptEye(const Image& still, Point eye)
 {
     const std::optional<Point> seed = still.contains(eye) ? findSeed(still, eye) : std::nullopt;
     if (!seed)
-        return std::nullopt;
+        return {.refusal = still.contains(eye) ? Refusal::NoRedNearPoint : Refusal::OutsideStill};
     const std::optional<Location> location = locatePupil(still, *seed);
     if (!location)
-        return std::nullopt;
+        return {.refusal = Refusal::NoPupilFound};
     const std::optional<Pupil> pupil = segmentPupil(still, *location);
     if (!pupil)
-        return std::nullopt;
+        return {.refusal = Refusal::NoPupilShape};
     std::optional<Outline> outline = traceBoundary(still, *location, *pupil);
-    if (!outline || !traceRedEdges(*outline, still, pupil->glint))
-        return std::nullopt;
+    if (!outline)
+        return {.refusal = Refusal::NoOutline};
+    if (!traceRedEdges(*outline, still, pupil->glint))
+        return {.refusal = Refusal::NoRedEdges};
     const std::optional<References> references = measureReferences(still, location->red, pupil->glint, *outline);
     if (!references)
-        return std::nullopt;
-    return retouch(still, *outline, *references);
+        return {.refusal = Refusal::NoColours};
+    // Every step so far would take skin, or a brown or hazel iris, for a pupil: they pass the seed's test for red.
+    const Redness redness = measureRedness(still, *outline, pupil->glint);
+    if (!isRedEye(redness))
+        return {.refusal = Refusal::NotRed, .redness = redness};
+    std::optional<Correction> correction = retouch(still, *outline, *references);
+    return {.correction = std::move(correction), .refusal = Refusal::NothingToRecolour, .redness = redness};
+}
+
+std::optional<Correction> correctEye(const Image& still, Point eye)
+{
+    return attemptEye(still, eye).correction;
 }
 
 } // namespace qv::redeye

@@ -93,7 +93,7 @@ void Image::setRgb(Point p, Rgb colour)
 {
     std::uint8_t* const bytes = pixel(p);
     if (isSubsampled()) {
-        const YCbCr converted = toYCbCr(colour);
+        const YCbCr converted = toYCbCrRounded(colour); // truncating would tint what is written again and again
         *bytes = static_cast<std::uint8_t>(converted.y);
         cb_[chromaOffset(p)] = static_cast<std::uint8_t>(converted.cb);
         cr_[chromaOffset(p)] = static_cast<std::uint8_t>(converted.cr);
@@ -109,7 +109,7 @@ void Image::setBlock(Point corner, const std::array<Rgb, 4>& colours)
     int cbSum = 0;
     int crSum = 0;
     for (std::size_t index = 0; index < kBlock.size(); ++index) {
-        const YCbCr converted = toYCbCr(colours[index]);
+        const YCbCr converted = toYCbCrRounded(colours[index]);
         *pixel(corner + kBlock[index]) = static_cast<std::uint8_t>(converted.y);
         cbSum += converted.cb;
         crSum += converted.cr;

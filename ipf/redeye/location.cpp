@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kMinSeedCr = 130;
 constexpr int kMinSeedCrOverCb = 5;
-constexpr int kSeedWindowSides[] = {4, 8, 12, 16};
+constexpr std::array<int, 4> kSeedWindowSides = {4, 8, 12, 16};
 
 constexpr std::array<Point, 8> kDirections = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 constexpr int kRedEdgeSteps = 31;
@@ -33,6 +33,7 @@ int seedMerit(YCbCr colour)
 {
     return 2 * colour.cr + (255 - colour.y) + (255 - colour.cb);
 }
+constexpr int kNeutralMerit = 2 * 128 + 2 * 127; ///< of mid grey
 
 /// The nearest edge in each of the eight directions from one point.
 class Fan {
@@ -136,12 +137,39 @@ ColourBox pupilColoursOf(const ColourBox& red, const ColourBox& dark)
                     (red.max.cr + dark.max.cr) / 2}};
 }
 
+/// A glint lies at or near the pupil's rim. The smallest window around it that holds a red pixel may hold only the
+/// iris beside it, whose faintly red pixels pass the test for red, while the pupil lies a few pixels further on. So
+/// the seed is the nearest pixel that is about as red and dark as the best of the widest window.
+std::optional<Point> seedBesideGlint(const Image& image, Point eye)
+{
+    const Rect window = image.window(kSeedWindowSides.back(), kSeedWindowSides.back(), eye);
+    std::optional<int> best;
+    window.forEachPixel([&](Point p) {
+        if (const YCbCr colour = image.ycbcr(p); isRed(colour))
+            best = std::max(best.value_or(0), seedMerit(colour));
+    });
+    if (!best)
+        return std::nullopt;
+    const int enough = *best - (*best - kNeutralMerit) / 4;
+    std::optional<Point> nearest;
+    const auto distance = [&](Point p) { return (p.x - eye.x) * (p.x - eye.x) + (p.y - eye.y) * (p.y - eye.y); };
+    window.forEachPixel([&](Point p) {
+        const YCbCr colour = image.ycbcr(p);
+        if (isRed(colour) && seedMerit(colour) >= enough && (!nearest || distance(p) < distance(*nearest)))
+            nearest = p;
+    });
+    return nearest;
+}
+
 } // namespace
 
 std::optional<Point> findSeed(const Image& image, Point eye)
 {
-    if (isRed(image.ycbcr(eye)))
+    const YCbCr atEye = image.ycbcr(eye);
+    if (isRed(atEye))
         return eye;
+    if (isGlint(atEye))
+        return seedBesideGlint(image, eye);
     for (const int side : kSeedWindowSides) {
         std::optional<Point> best;
         image.window(side, side, eye).forEachPixel([&](Point p) {

@@ -169,6 +169,8 @@ private:
     /// Less than half as far from the skin as from the pupil, in squared distance, and nearer the skin in luma.
     bool isClearlySkin(YCbCr colour) const
     {
+        // Twice the one rather than half the other: halving in whole numbers would miss a pixel just under half as far,
+        // and the ramp would run on into the skin.
         return 2 * squaredDistance(colour, references_.skin) < squaredDistance(colour, references_.pupil) &&
                std::abs(colour.y - references_.skin.y) < std::abs(colour.y - references_.pupil.y);
     }

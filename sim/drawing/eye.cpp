@@ -44,11 +44,11 @@ void paintPixel(Picture& picture, const DrawnEye& eye, int x, int y)
 
 } // namespace
 
-Picture skinPicture(int width, int height)
+Picture skinPicture(int width, int height, DrawnEye::Colour skin)
 {
     Picture picture(width, height, 3);
     for (auto pixel = picture.pixels.begin(); pixel != picture.pixels.end();)
-        pixel = std::ranges::copy(DrawnEye::kSkin, pixel).out;
+        pixel = std::ranges::copy(skin, pixel).out;
     return picture;
 }
 

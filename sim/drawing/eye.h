@@ -15,6 +15,7 @@ struct DrawnEye {
     static constexpr Colour kBlackPupil{14, 14, 14};
     static constexpr Colour kBlueIris{70, 110, 160};
     static constexpr Colour kBrownIris{96, 62, 38};
+    static constexpr Colour kHazelIris{150, 115, 60};
 
     /// Pixels; (0, 0) is the centre of the top-left one.
     float x = 0;
@@ -23,18 +24,20 @@ struct DrawnEye {
     Colour pupil = kRedPupil;
     Colour iris = kBlueIris;
     bool glint = true;
+    float glintShift = 0.25f; ///< from the centre, up and to the left, in pupil radii
+    float glintSize = 0.25f;  ///< the glint's radius, in pupil radii
 
     float irisRadius() const { return 1.8f * pupilRadius; }
     float halfWidth() const { return 2.2f * irisRadius(); } ///< from the centre to a corner of the eye
 
     /// The glint lies up and to the left of the centre.
-    float glintX() const { return x - 0.25f * pupilRadius; }
-    float glintY() const { return y - 0.25f * pupilRadius; }
-    float glintRadius() const { return 0.25f * pupilRadius; }
+    float glintX() const { return x - glintShift * pupilRadius; }
+    float glintY() const { return y - glintShift * pupilRadius; }
+    float glintRadius() const { return glintSize * pupilRadius; }
 };
 
 /// A colour picture of bare skin.
-Picture skinPicture(int width, int height);
+Picture skinPicture(int width, int height, DrawnEye::Colour skin = DrawnEye::kSkin);
 
 /// Paints the eye, antialiased, over a colour picture.
 void drawEye(Picture& picture, const DrawnEye& eye);

@@ -36,4 +36,39 @@ Picture toPicture(const Nv12& image)
     return picture;
 }
 
+Nv12 toNv12(const Picture& srgb)
+{
+    Nv12 image(srgb.width, srgb.height);
+    const auto level = [](float value) { return static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
+    for (int top = 0; top < image.height; top += 2)
+        for (int left = 0; left < image.width; left += 2) {
+            float cb = 0;
+            float cr = 0;
+            for (int corner = 0; corner < 4; ++corner) {
+                const int x = left + corner % 2;
+                const int y = top + corner / 2;
+                const float red = srgb.at(x, y, 0);
+                const float green = srgb.at(x, y, 1);
+                const float blue = srgb.at(x, y, 2);
+                image.bytes[y * image.width + x] = level(0.299f * red + 0.587f * green + 0.114f * blue);
+                cb += (-0.1687f * red - 0.3313f * green + 0.5f * blue) / 4;
+                cr += (0.5f * red - 0.4187f * green - 0.0813f * blue) / 4;
+            }
+            image.bytes[image.chromaOffset(left, top)] = level(128 + cb);
+            image.bytes[image.chromaOffset(left, top) + 1] = level(128 + cr);
+        }
+    return image;
+}
+
+Picture evenSided(const Picture& picture)
+{
+    Picture even(picture.width + picture.width % 2, picture.height + picture.height % 2, picture.channels);
+    for (int y = 0; y < even.height; ++y)
+        for (int x = 0; x < even.width; ++x)
+            for (int channel = 0; channel < picture.channels; ++channel)
+                even.at(x, y, channel) =
+                    picture.at(std::min(x, picture.width - 1), std::min(y, picture.height - 1), channel);
+    return even;
+}
+
 } // namespace sim

@@ -29,4 +29,11 @@ struct Nv12 {
 /// In sRGB.
 Picture toPicture(const Nv12& image);
 
+/// An sRGB picture with even sides as the ISP gives it out: each pixel's luma, and the mean chroma of each 2 x 2
+/// block, in the one range of frames (`QV_FRAME_LUMA_BLACK` and the rest).
+Nv12 toNv12(const Picture& srgb);
+
+/// The picture with its last column and row repeated where a side is odd, as a still needs.
+Picture evenSided(const Picture& picture);
+
 } // namespace sim

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <iostream>
+#include <span>
 
 using namespace qv::test;
 using sim::DrawnEye;
@@ -73,6 +74,28 @@ TEST(RedEye, DarkensRedPupilsAndKeepsTheGlint)
     }
 }
 
+// 4:2:0 shares each block's chroma, so the retouch reads and writes a block many times over; if each write lost half
+// a level of Cb and Cr, the pupil and its rim would turn teal (red and blue 5 to 8 levels below packed RGB's).
+TEST(RedEye, APupilInFourTwoZeroComesOutAsGreyAsInPackedRgb)
+{
+    for (const DrawnEye::Colour iris : {DrawnEye::kBlueIris, DrawnEye::kBrownIris}) {
+        const DrawnEye eye = {.x = 64.3f, .y = 47.8f, .pupilRadius = 8, .iris = iris};
+        std::array<std::array<double, 3>, 2> means{};
+        for (const int index : {0, 1}) {
+            Still still = photograph(eye, kLayouts[index]);
+            const Patch patch = correct(frameOf(still), {64, 48});
+            ASSERT_TRUE(patch);
+            const Still after = withPatch(still, *patch);
+            for (int channel = 0; channel < 3; ++channel)
+                means[index][channel] = meanOverDisc(eye.x, eye.y, eye.pupilRadius + 2,
+                                                     [&](int x, int y) { return after.rgb(x, y)[channel]; });
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(means[1][channel], means[0][channel], 3)
+                << "iris red " << int{iris[0]} << ", channel " << channel;
+    }
+}
+
 TEST(RedEye, FindsThePupilFromItsGlintAndFromOffCentre)
 {
     const DrawnEye eye = {.x = 64, .y = 48};
@@ -81,6 +104,27 @@ TEST(RedEye, FindsThePupilFromItsGlintAndFromOffCentre)
         const Patch patch = correct(frameOf(still), point);
         ASSERT_TRUE(patch) << point.x << ", " << point.y;
         EXPECT_LT(pupilRedness(withPatch(still, *patch), eye.x, eye.y, eye.pupilRadius), 20);
+    }
+}
+
+// A glint that straddles the pupil's rim has a brown iris on one side, whose pixels pass the test for red too.
+TEST(RedEye, FindsThePupilFromAGlintOnItsRim)
+{
+    for (const Still::Layout layout : kLayouts) {
+        for (const float radius : {6.0f, 10.0f}) {
+            const DrawnEye eye = {.x = 64,
+                                  .y = 48,
+                                  .pupilRadius = radius,
+                                  .iris = DrawnEye::kBrownIris,
+                                  .glintShift = 0.6f,
+                                  .glintSize = 0.5f};
+            Still still = photograph(eye, layout, 1);
+            const qv_redeye_eye_point glint = {static_cast<int>(std::lround(eye.glintX())),
+                                               static_cast<int>(std::lround(eye.glintY()))};
+            const Patch patch = correct(frameOf(still), glint);
+            ASSERT_TRUE(patch) << "layout " << layout << ", radius " << radius;
+            EXPECT_LT(pupilRedness(withPatch(still, *patch), eye.x, eye.y, eye.pupilRadius), 20);
+        }
     }
 }
 
@@ -181,16 +225,17 @@ struct Harm {
     }
 };
 
-// Nothing asks whether an eye is red enough. This prints the figures that the README quotes, and holds them.
-TEST(RedEyeSweep, SometimesPatchesNoisyEyesThatAreNotRed)
+// Skin, dark pupils and brown or hazel irises pass the seed search's test for red, and the stages find a "pupil" in
+// many such eyes. This prints the figures that the README quotes, and holds them.
+TEST(RedEyeSweep, LeavesNoisyEyesThatAreNotRedAlone)
 {
     const struct {
         const char* name;
         std::optional<DrawnEye::Colour> iris;
-        int maxPercent;
-    } subjects[] = {{"black pupil, blue iris", DrawnEye::kBlueIris, 25},
-                    {"black pupil, brown iris", DrawnEye::kBrownIris, 15},
-                    {"bare skin", std::nullopt, 60}};
+    } subjects[] = {{"black pupil, blue iris", DrawnEye::kBlueIris},
+                    {"black pupil, brown iris", DrawnEye::kBrownIris},
+                    {"black pupil, hazel iris", DrawnEye::kHazelIris},
+                    {"bare skin", std::nullopt}};
     for (const auto& subject : subjects) {
         Harm harm;
         sim::Random random(1);
@@ -204,7 +249,55 @@ TEST(RedEyeSweep, SometimesPatchesNoisyEyesThatAreNotRed)
         std::cout << subject.name << ": " << harm.patches << " of " << harm.stills << " patched; "
                   << harm.pixels / std::max(harm.patches, 1) << " pixels a patch move by "
                   << harm.summedMove / std::max(harm.pixels, 1) << " levels, at most " << harm.largestMove << "\n";
-        EXPECT_LE(harm.patches * 100, harm.stills * subject.maxPercent) << subject.name;
+        EXPECT_EQ(harm.patches, 0) << subject.name;
+    }
+}
+
+// Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
+// camera gives. Only the red ones are corrected.
+TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
+{
+    constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {214, 150, 140}, {180, 120, 90}, {110, 72, 52}};
+    constexpr DrawnEye::Colour kIrises[] = {
+        DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
+    constexpr DrawnEye::Colour kRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
+    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
+    sim::Random random(7);
+    int seed = 0;
+    for (const bool red : {true, false}) {
+        int eyes = 0;
+        int patched = 0;
+        int corrected = 0;
+        for (const DrawnEye::Colour skin : kSkins) {
+            for (const DrawnEye::Colour iris : kIrises) {
+                for (const DrawnEye::Colour pupil : red ? std::span<const DrawnEye::Colour>(kRedPupils)
+                                                        : std::span<const DrawnEye::Colour>(kDarkPupils)) {
+                    for (const float radius : {3.0f, 5.0f, 10.0f}) {
+                        for (const Still::Layout layout : {Still::Rgbx, Still::Nv12}) {
+                            const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
+                                                  static_cast<float>(random.uniform(47.5, 48.5)), radius, pupil, iris};
+                            sim::Picture picture = sim::skinPicture(kWidth, kHeight, skin);
+                            drawEye(picture, eye);
+                            addNoise(picture, 2, ++seed);
+                            ++eyes;
+                            // The corrector takes planar 4:2:0; the pipe hands it NV12 as it comes.
+                            Still planar(picture, layout == Still::Nv12 ? Still::I420 : layout);
+                            const Patch patch = correct(frameOf(planar), {64, 48});
+                            if (!patch)
+                                continue;
+                            ++patched;
+                            corrected += pupilRedness(withPatch(planar, *patch), eye.x, eye.y, radius) < 20;
+                        }
+                    }
+                }
+            }
+        }
+        std::cout << (red ? "red" : "dark") << " pupils: " << patched << " of " << eyes << " patched, " << corrected
+                  << " with a redness below 20\n";
+        if (red)
+            EXPECT_GE(corrected * 100, eyes * 95);
+        else
+            EXPECT_EQ(patched, 0);
     }
 }
 

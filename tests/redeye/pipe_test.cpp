@@ -2,6 +2,7 @@
 #include "ipf/pipe_builder.h"
 #include "ipf/redeye/redeye_pipe.h"
 #include "sim/drawing/face.h"
+#include "sim/isp/nv12.h"
 #include "tests/redeye/support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sstream>
 
 using namespace qv;
@@ -232,6 +235,106 @@ TEST(RedEyePipe, CorrectsAPhotographedFaceWithRedPupils)
         EXPECT_LT(pupilRedness(after, pupil.x, pupil.y, RedEyedPortrait::kPupilRadius), 20);
     }
     EXPECT_TRUE(differsOnlyNear(after, still, portrait->pupils, 24));
+}
+
+/// A photograph as the camera's image pin would give it, and what the pipe makes of it.
+struct Photograph {
+    sim::Picture before;
+    sim::Picture after; ///< the original's pixels wherever the still came back unchanged
+};
+
+Photograph throughPipe(const std::string& path)
+{
+    const std::optional<sim::Picture> picture = sim::loadPicture(path, 3);
+    EXPECT_TRUE(picture) << path;
+    if (!picture)
+        return {};
+    sim::Nv12 still = sim::toNv12(sim::evenSided(*picture));
+    const qv_frame_descr frame = {still.bytes.data(), static_cast<std::uint32_t>(still.bytes.size()),
+                                  still.width,        still.height,
+                                  QV_FRAME_NV12,      still.width};
+    qv_ipf_pipe* pipe = nullptr;
+    qv_frame_descr* result = nullptr;
+    qv_ipf_pipes_auto_redeye_create(&pipe, &frame);
+    qv_ipf_pipes_auto_redeye_configure(pipe);
+    qv_ipf_pipes_auto_redeye_execute(pipe, &result);
+    qv_ipf_pipes_auto_redeye_destroy(pipe);
+    EXPECT_TRUE(result && result->size == still.bytes.size());
+    if (!result || result->size != still.bytes.size())
+        return {};
+    sim::Nv12 corrected = still;
+    std::copy_n(static_cast<const std::uint8_t*>(result->data), result->size, corrected.bytes.begin());
+    std::free(result->data);
+    std::free(result);
+
+    Photograph photograph = {*picture, *picture};
+    const sim::Picture converted = sim::toPicture(corrected);
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x)
+            if (still.luma(x, y) != corrected.luma(x, y) || still.cb(x, y) != corrected.cb(x, y) ||
+                still.cr(x, y) != corrected.cr(x, y))
+                for (int channel = 0; channel < 3; ++channel)
+                    photograph.after.at(x, y, channel) = converted.at(x, y, channel);
+    return photograph;
+}
+
+/// R - max(G, B) over a disc.
+double discRedness(const sim::Picture& picture, float centreX, float centreY, float radius)
+{
+    return meanOverDisc(centreX, centreY, radius, [&](int x, int y) {
+        return picture.at(x, y, 0) - std::max(picture.at(x, y, 1), picture.at(x, y, 2));
+    });
+}
+
+// Real photographs: a still without red eyes must come back as it was, and red pupils must lose their red. The
+// figures are printed for the README; the bounds hold what was measured, so that a change for the worse shows.
+TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
+{
+    const std::string folder = QV_PHOTOGRAPHS "/redeye/";
+    if (!std::filesystem::exists(folder))
+        GTEST_SKIP() << "the photographs are not in " << folder;
+
+    int plain = 0;
+    int unchanged = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "plain")) {
+        const Photograph photograph = throughPipe(entry.path().string());
+        int largest = 0;
+        for (std::size_t index = 0; index < photograph.before.pixels.size(); ++index)
+            largest = std::max(largest, std::abs(photograph.after.pixels[index] - photograph.before.pixels[index]));
+        ++plain;
+        unchanged += largest <= 12;
+        if (largest > 12)
+            std::cout << entry.path().filename().string() << ": changed by up to " << largest << " levels\n";
+    }
+
+    std::ifstream list(folder + "pupils.csv");
+    std::string line;
+    std::getline(list, line);
+    std::map<std::string, Photograph> corrected;
+    int pupils = 0;
+    int fixed = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string file;
+        float x = 0;
+        float y = 0;
+        float radius = 0;
+        char comma = 0;
+        std::getline(fields, file, ',');
+        fields >> x >> comma >> y >> comma >> radius;
+        if (!corrected.contains(file))
+            corrected[file] = throughPipe(folder + "red/" + file);
+        const Photograph& photograph = corrected[file];
+        const double before = discRedness(photograph.before, x, y, radius);
+        const double after = discRedness(photograph.after, x, y, radius);
+        std::cout << file << " " << x << "," << y << ": redness " << before << " -> " << after << "\n";
+        ++pupils;
+        fixed += after < 20;
+    }
+    std::cout << unchanged << " of " << plain << " plain photographs unchanged, " << fixed << " of " << pupils
+              << " red pupils corrected\n";
+    EXPECT_GE(unchanged * 100, plain * 85);
+    EXPECT_GE(fixed * 100, pupils * 60);
 }
 
 TEST(RedEyePipe, TakesAStrideOfZeroAsPackedRowsInEveryEngine)

@@ -1,0 +1,26 @@
+// The last word on whether an eye is red. The earlier steps take any pixel with a little more Cr than Cb for red, and
+// most skin and every brown or hazel iris has that much; they find a "pupil" in a normal eye as readily as in a red
+// one. What sets a red pupil apart is its hue: the light that the retina sends back is red, or red towards magenta,
+// while skin and irises owe their colour to melanin and lean towards yellow (green above blue). A red pupil is also
+// clearly red, and redder in hue than the iris and skin around it.
+#pragma once
+
+#include "ipf/redeye/outline.h"
+
+namespace qv::redeye {
+
+struct Redness {
+    Rgb pupil;    ///< the mean colour within the red edges, without the glint
+    Rgb surround; ///< the mean colour of a ring around the traced outline
+
+    /// Degrees from pure red: negative towards magenta, positive towards yellow. 60 and more when red is not the
+    /// largest channel.
+    static int hueOf(Rgb colour);
+    static int strengthOf(Rgb colour) { return colour.r - std::max(colour.g, colour.b); }
+};
+
+Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint);
+
+bool isRedEye(const Redness& redness);
+
+} // namespace qv::redeye
