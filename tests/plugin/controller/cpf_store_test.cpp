@@ -42,7 +42,9 @@ public:
     std::string add()
     {
         static const sim::ByteVector kFile = sim::writeTuningFile(sim::sampleTuning().aiqb());
-        names_.push_back("cache_test_" + std::to_string(names_.size()) + ".cpf");
+        // Tests run side by side in processes of their own, over one tuning folder.
+        names_.push_back("cache_test_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(names_.size()) +
+                         ".cpf");
         std::ofstream(tuningFolder() + names_.back(), std::ios::binary)
             .write(reinterpret_cast<const char*>(kFile.data()), static_cast<std::streamsize>(kFile.size()));
         return names_.back();
