@@ -92,6 +92,8 @@ STDMETHODIMP FocusControl::CancelFocus(std::uint32_t)
     if (!available_)
         return E_FAIL;
     EndCaptureFocus();
+    // A region's claim on a run that is over would make the next focus request stand aside.
+    runIsForRegion_ = false;
     waitingCaller_.Swap(caller);
     return S_OK;
 }

@@ -1,6 +1,8 @@
 // Time-outs, and the end of a camera's life while one of its handlers is inside the driver.
 #include "tests/system/loop/support.h"
 
+#include "plugin/controller/interfaces.h"
+
 #include <future>
 
 namespace sim {
@@ -52,30 +54,43 @@ TEST(TimeOuts, EndARequestOnceCountingFromItsLastRepeat)
     }
 }
 
-TEST(TimeOuts, ARegionsFocusRunThatTimedOutLeavesTheNextRequestARunOfItsOwn)
+TEST(TimeOuts, ARegionsFocusRunThatEndedUnfinishedLeavesTheNextRequestARunOfItsOwn)
 {
-    CameraRig rig;
-    CameraDriver& driver = rig.driver();
-    rig.start();
-    rig.step(5);
-    rig.send(region({10, 10, 100, 100}, kRegionFocus));
-    rig.wait(5s);
-    ASSERT_EQ(driver.completions(Done::Region), 1);
-    // A region lasts for one still.
-    rig.start({.mode = StreamMode::Still});
-    rig.start();
-    rig.step(5);
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "timed out");
+        CameraRig rig;
+        CameraDriver& driver = rig.driver();
+        rig.start();
+        rig.step(5);
+        rig.send(region({10, 10, 100, 100}, kRegionFocus));
+        if (cancelled) {
+            rig.step();
+            const auto focus = query<qv::plugin::IAdvCIAFControl>(rig.control().Get(), qv::plugin::IID_IAdvCIAFControl);
+            ASSERT_EQ(focus->CancelFocus(0), S_OK);
+        }
+        rig.wait(5s);
+        ASSERT_EQ(driver.completions(Done::Region), 1);
+        // The run is over: the exposure follows the light again.
+        rig.camera().light.lux *= 2;
+        driver.clearLog();
+        rig.step(2);
+        EXPECT_GT(driver.calls(Op::SetExposure).size(), 0u);
+        // A region lasts for one still.
+        rig.start({.mode = StreamMode::Still});
+        rig.start();
+        rig.step(5);
 
-    // A focus run holds the exposure until it ends.
-    rig.send(extended(kFocus, kFocusOnce));
-    rig.camera().light.lux *= 4;
-    driver.clearLog();
-    ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Focus) > 0; }, 100));
-    EXPECT_EQ(driver.calls(Op::SetExposure).size(), 0u);
-    rig.step(5);
-    EXPECT_GT(driver.calls(Op::SetExposure).size(), 0u);
-    EXPECT_EQ(driver.completions(Done::Focus), 1);
-    expectCleanEnd(rig);
+        // A focus run holds the exposure until it ends.
+        rig.send(extended(kFocus, kFocusOnce));
+        rig.camera().light.lux *= 4;
+        driver.clearLog();
+        ASSERT_TRUE(rig.stepUntil([&] { return driver.completions(Done::Focus) > 0; }, 100));
+        EXPECT_EQ(driver.calls(Op::SetExposure).size(), 0u);
+        rig.step(5);
+        EXPECT_GT(driver.calls(Op::SetExposure).size(), 0u);
+        EXPECT_EQ(driver.completions(Done::Focus), 1);
+        expectCleanEnd(rig);
+    }
 }
 
 /// `provoke` makes a handler call `blocked`.
