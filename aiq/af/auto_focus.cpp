@@ -49,6 +49,7 @@ void AutoFocus::runFrame(const FrameStatistics& statistics, const qv_aiq_af_sett
 
     FocusWindows sums = *measured;
     const bool fresh = statisticsFresh(state_, sums);
+    state_.frame.fresh = fresh;
     takeScene(statistics);
     if (fresh || mode_ == QV_AIQ_FOCUS_INFINITY || mode_ == QV_AIQ_FOCUS_MANUAL)
         takePosition();

@@ -90,7 +90,11 @@ void runIdleFrame(State& af, LensLearning* learning)
         af.moveTo(af.lens.infinity);
         return;
     }
+    // A repeated frame is no step of the glide, nor does it show where the lens now stands: a step taken on it would
+    // leave the glide a step short, and references taken from it would soon call for another search.
     if (af.glide.active && af.frame.video()) {
+        if (!af.frame.fresh)
+            return;
         continueGlide(af);
         watchSceneWhileGliding(af);
         return;
@@ -99,7 +103,7 @@ void runIdleFrame(State& af, LensLearning* learning)
     gradeSceneDetail(af);
     if (!(af.frame.video() ? closeSearchInVideo(af) : closeSearch(af, learning)))
         return;
-    if (af.search.referencesDue && !takeReferences(af))
+    if (af.search.referencesDue && (!af.frame.fresh || !takeReferences(af)))
         return;
     if (!monitorScene(af))
         return;

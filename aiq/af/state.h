@@ -23,6 +23,7 @@ enum class FrameKind : std::uint32_t {
 
 struct Frame {
     std::uint32_t number = 0; ///< of frames with fresh statistics before this one
+    bool fresh = true;        ///< the statistics are not those of the frame before
     FrameKind kind = FrameKind::Viewfinder;
     FrameKind streamKind = FrameKind::Viewfinder; ///< of the last frame that was not a still
     bool macroRange = false;

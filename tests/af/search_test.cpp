@@ -127,6 +127,34 @@ TEST(Focus, ARepeatedFrameLeavesTheSearchAsItWas)
     }
 }
 
+TEST(Focus, ARepeatedFrameLeavesTheEndOfASearchAsItWas)
+{
+    // On the frames after a search the lens settles on its peak, in video by gliding there, and the monitor takes the
+    // focus values it will compare the scene with.
+    constexpr int kFrames = 30;
+    for (const qv_aiq_frame_kind kind : {QV_AIQ_FRAME_PREVIEW, QV_AIQ_FRAME_VIDEO}) {
+        for (const auto& [subject, start] : {std::pair{250, 200}, std::pair{300, 180}}) {
+            SCOPED_TRACE(testing::Message() << "frame kind " << kind << ", subject " << subject << " from " << start);
+            FocusRig plain(sceneOf(subjectAt(subject)), start, kind);
+            int ended = 0;
+            for (int frame = 1; frame <= kFrames; ++frame) {
+                if (plain.step().status >= QV_AIQ_AF_FOCUSED && ended == 0)
+                    ended = frame;
+            }
+            ASSERT_NE(ended, 0);
+            for (int frame = ended; frame < ended + 8; ++frame) {
+                FocusRig rig(sceneOf(subjectAt(subject)), start, kind);
+                for (int step = 1; step <= kFrames; ++step) {
+                    rig.step();
+                    if (step == frame)
+                        rig.repeatFrame();
+                }
+                EXPECT_EQ(rig.path, plain.path) << "with frame " << frame << " repeated";
+            }
+        }
+    }
+}
+
 TEST(Focus, ALampDoesNotDrawTheLensFromTheSubject)
 {
     // The lamp is nearer than the subject, and would win but for its clipped cells.
