@@ -167,6 +167,7 @@ TEST(FocusSettings, TheWindowsCoverTheRegionAndStayOnTheGrid)
         {"small, in a corner", 80, 60, QV_AIQ_FRAME_PREVIEW, {7692, 0, 500, 500}, {56, 0, 80, 18}},
         {"absurd", 80, 60, QV_AIQ_FRAME_PREVIEW, {INT_MAX, INT_MIN, INT_MAX, -1}, {26, 0, 80, 39}},
         {"partly left of and above the frame", 80, 60, QV_AIQ_FRAME_PREVIEW, {-300, -200, 4000, 4000}, {0, 0, 36, 27}},
+        {"centred on its visible part", 80, 60, QV_AIQ_FRAME_PREVIEW, {-290, -2566, 4695, 8129}, {0, 1, 42, 40}},
         {"wholly left of the frame", 80, 60, QV_AIQ_FRAME_PREVIEW, {-5000, 1000, 3000, 3000}, {0, 0, 54, 39}},
         {"past the right edge", 80, 60, QV_AIQ_FRAME_PREVIEW, {5200, 1000, 3000, 3000}, {26, 0, 80, 39}},
         {"wide video ignores the caller", 80, 45, QV_AIQ_FRAME_VIDEO, {0, 0, 3000, 3000}, {0, 0, 80, 45}},
