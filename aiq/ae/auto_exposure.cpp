@@ -341,8 +341,8 @@ void AutoExposure::remember(const Run& run)
         course_.phase = (course_.phase + 1) % (tuning_.convergence.interpolationFrames + 1);
         last_.frameTimeUs = run.frame->timeUs();
     }
-    // Not the still's own total: after a daylight still that would hold the pre-flash of a dark one to a daylight
-    // exposure, and its main flash came out nearly black.
+    // Forgotten, not set to the total of this first frame after the still: after a daylight still that would hold the
+    // pre-flash of a dark one to a daylight exposure, and its main flash came out nearly black.
     if (last_.frameKind == QV_AIQ_FRAME_STILL && !run.still)
         flash_.forgetPreFlashLimit();
     last_.frameKind = run.settings.frame_kind;

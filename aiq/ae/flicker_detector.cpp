@@ -114,7 +114,7 @@ FlickerDetector::Estimate FlickerDetector::driftingBands(float longestHalfPeriod
     }
     // In place: each mean lands ahead of the window that it was taken from. No window wraps round from the first row
     // to the last: the bands do not run on across the frame's edge, and a mean of both ends gives the top rows a change
-    // that belongs to neither, which delays the decision or prevents it on small grids and slow frames.
+    // that belongs to neither, which can hold the decision back by many frames on some grids and frame rates.
     for (int y = 0; y < length; ++y)
         profile_[y] = trailingMean(profile_, y + smoothing, smoothing);
 
