@@ -5,6 +5,8 @@
 #include "kpl/small_matrix.h"
 #include "kpl/vector.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace qv::hdr {
@@ -103,9 +105,15 @@ float robustSpread(std::span<float> values)
 {
     constexpr float kSigmaPerMedianDistance = 1.4826F;
     const auto count = static_cast<int>(values.size());
+    // The value that a sort with NaNs last would put at the middle, found without ordering the rest: the fit asks
+    // for it twice in every pass, and a full sort of every residual was a good part of a registration's time.
     const auto median = [&] {
-        kplVecSortLowToHigh(values.data(), count);
-        return values[count / 2];
+        const auto numbersEnd =
+            std::partition(values.begin(), values.end(), [](float value) { return !std::isnan(value); });
+        const auto middle = values.begin() + count / 2;
+        if (middle < numbersEnd)
+            std::nth_element(values.begin(), middle, numbersEnd);
+        return *middle;
     };
     kplVecSubConstInPlace(median(), values.data(), count);
     kplVecAbsInPlace(values.data(), count);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace qv::test {
 namespace {
@@ -202,6 +203,13 @@ TEST(RobustFit, WeightsAndSpread)
 {
     std::array<float, 5> values = {100, 2, 4, 3, 1};
     EXPECT_FLOAT_EQ(robustSpread(values), 1.4826F);
+    // A residual that is not a number ranks above every other; once such residuals reach the middle, there is no
+    // spread, and the fit stops.
+    const float unknown = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 7> someUnknown = {unknown, 100, 2, unknown, 4, 3, 1};
+    EXPECT_FLOAT_EQ(robustSpread(someUnknown), 3 * 1.4826F);
+    std::array<float, 3> mostlyUnknown = {unknown, 1, unknown};
+    EXPECT_TRUE(std::isnan(robustSpread(mostlyUnknown)));
 
     // For residuals of 1 and -10 with a sigma of 2, times the variance.
     const std::tuple<const char*, float, float, float> cases[] = {
