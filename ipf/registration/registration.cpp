@@ -19,8 +19,8 @@ constexpr int kFewestTargetPoints = 400;
 constexpr double kSettledMove = 0.01;
 
 /// A match is a clear minimum of the frames' differences: moved by this many pixels either way along either axis, it
-/// leaves them further apart by more than the margin. Frames that registered lie within 0.92 of the nearest move, ones
-/// that ran astray at 0.98 or above.
+/// leaves them further apart by more than the margin. Frames whose model was right have measured up to 0.96 of the
+/// nearest move, so the margin refuses a few of them; most that ran astray measured 0.97 or more.
 constexpr double kProbeMove = 2;
 constexpr float kClearMinimum = 0.95F;
 
