@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace sim::white_balance {
@@ -17,7 +18,9 @@ const std::string kSpectra = QV_PHOTOGRAPHS "/spectra";
 
 std::string writeFile(const std::string& name, const std::string& text)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    // Another build's run of the same test may be writing at the same time.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(std::random_device{}()) + "_" + name)).string();
     std::ofstream(path) << text;
     return path;
 }
@@ -105,6 +108,9 @@ TEST(SpectraSweep, DaylightAndBlackBodiesLieWhereTheObserverPutsThem)
     const CieXy d65 = data->observer.chromaticity(spectra::daylight(6504));
     EXPECT_NEAR(d65.x, 0.3127, 2e-4);
     EXPECT_NEAR(d65.y, 0.3290, 2e-4);
+    const CieXy d75 = data->observer.chromaticity(spectra::daylight(7504)); // the other branch of the daylight locus
+    EXPECT_NEAR(d75.x, 0.2990, 2e-4);
+    EXPECT_NEAR(d75.y, 0.3149, 2e-4);
     for (const double kelvin : {2500.0, 4000.0, 7500.0})
         EXPECT_NEAR(1e6 / spectra::correlatedKelvin(data->observer.chromaticity(spectra::blackBody(kelvin))),
                     1e6 / kelvin, 1);
