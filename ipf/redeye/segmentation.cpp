@@ -55,6 +55,15 @@ std::optional<Point> reddestNearSeed(const Image& image, const Location& locatio
     return patch ? std::optional(patch->reddestPixel(image)) : std::nullopt;
 }
 
+/// Reaches the search's limit, lies largely outside the dark area, or is far wider than it.
+bool leaks(const Region& region, const Location& location)
+{
+    const Rect box = region.bounds();
+    const int area = region.area();
+    return box.sharesSideWith(location.search) || percent(region.areaWithin(location.dark), area) < kMinShareInDark ||
+           percent(box.width * box.width, location.dark.area()) > kMaxSquaredWidthOfDark;
+}
+
 Fit judge(const std::optional<Region>& region, const Location& location)
 {
     if (!region)
@@ -67,10 +76,7 @@ Fit judge(const std::optional<Region>& region, const Location& location)
     const bool round =
         kRoundAspect.contains(percent(box.width, box.height)) && percent(area, box.area()) >= kMinRoundFill;
     const bool oversized = percent(area, location.dark.area()) > (round ? kMaxAreaOfDark : kMaxAreaOfDarkUnlessRound);
-    const bool leaking = box.sharesSideWith(location.search) ||
-                         percent(region->areaWithin(location.dark), area) < kMinShareInDark ||
-                         percent(box.width * box.width, location.dark.area()) > kMaxSquaredWidthOfDark;
-    return oversized || leaking ? Fit::TooLarge : Fit::Good;
+    return oversized || leaks(*region, location) ? Fit::TooLarge : Fit::Good;
 }
 
 /// The least leniency whose threshold lies below `cr`.
@@ -82,7 +88,7 @@ int leniencyAdmitting(int cr, const Thresholds& thresholds)
     return leniency;
 }
 
-/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small.
+/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small but does not leak.
 std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& location)
 {
     const Thresholds thresholds = {location.darkColours.max.cr, location.darkColours.min.cr};
@@ -96,13 +102,17 @@ std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& lo
     for (int move = 0; move < kMaxBisections; ++move) {
         const int threshold = thresholds.at(leniency);
         const int tried = leniency;
-        switch (judge(grower.grow(threshold), location)) {
+        const std::optional<Region> region = grower.grow(threshold);
+        switch (judge(region, location)) {
         case Fit::Good:
             return threshold;
         case Fit::Nothing:
             return std::nullopt;
         case Fit::TooSmall:
-            tooStrict = threshold;
+            // A region too small for the red area is judged no further, and the last one is the fallback. A dark
+            // pupil has little red, so the reddest pixels near it may be a reddish lid or crease: a thin band that
+            // runs out of the dark area. Such a fallback is no pupil.
+            tooStrict = leaks(*region, location) ? std::nullopt : std::optional(threshold);
             lower = leniency;
             leniency += (upper - leniency) / 2;
             break;
