@@ -55,13 +55,11 @@ std::optional<Point> reddestNearSeed(const Image& image, const Location& locatio
     return patch ? std::optional(patch->reddestPixel(image)) : std::nullopt;
 }
 
-/// Reaches the search's limit, lies largely outside the dark area, or is far wider than it.
-bool leaks(const Region& region, const Location& location)
+/// Leaks far to the sides: a pupil is about as wide as the dark area around it.
+bool farWiderThanDark(const Region& region, const Location& location)
 {
-    const Rect box = region.bounds();
-    const int area = region.area();
-    return box.sharesSideWith(location.search) || percent(region.areaWithin(location.dark), area) < kMinShareInDark ||
-           percent(box.width * box.width, location.dark.area()) > kMaxSquaredWidthOfDark;
+    const int width = region.bounds().width;
+    return percent(width * width, location.dark.area()) > kMaxSquaredWidthOfDark;
 }
 
 Fit judge(const std::optional<Region>& region, const Location& location)
@@ -76,7 +74,10 @@ Fit judge(const std::optional<Region>& region, const Location& location)
     const bool round =
         kRoundAspect.contains(percent(box.width, box.height)) && percent(area, box.area()) >= kMinRoundFill;
     const bool oversized = percent(area, location.dark.area()) > (round ? kMaxAreaOfDark : kMaxAreaOfDarkUnlessRound);
-    return oversized || leaks(*region, location) ? Fit::TooLarge : Fit::Good;
+    const bool leaking = box.sharesSideWith(location.search) ||
+                         percent(region->areaWithin(location.dark), area) < kMinShareInDark ||
+                         farWiderThanDark(*region, location);
+    return oversized || leaking ? Fit::TooLarge : Fit::Good;
 }
 
 /// The least leniency whose threshold lies below `cr`.
@@ -88,7 +89,7 @@ int leniencyAdmitting(int cr, const Thresholds& thresholds)
     return leniency;
 }
 
-/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small but does not leak.
+/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small but not far too wide.
 std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& location)
 {
     const Thresholds thresholds = {location.darkColours.max.cr, location.darkColours.min.cr};
@@ -111,8 +112,9 @@ std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& lo
         case Fit::TooSmall:
             // A region too small for the red area is judged no further, and the last one is the fallback. A dark
             // pupil has little red, so the reddest pixels near it may be a reddish lid or crease: a thin band that
-            // runs out of the dark area. Such a fallback is no pupil.
-            tooStrict = leaks(*region, location) ? std::nullopt : std::optional(threshold);
+            // runs far out to the sides. Such a fallback is no pupil. A real pupil found from an eye point on its
+            // rim may lie largely outside the dark area or reach the search's limit, and is kept.
+            tooStrict = farWiderThanDark(*region, location) ? std::nullopt : std::optional(threshold);
             lower = leniency;
             leniency += (upper - leniency) / 2;
             break;
