@@ -55,6 +55,13 @@ std::optional<Point> reddestNearSeed(const Image& image, const Location& locatio
     return patch ? std::optional(patch->reddestPixel(image)) : std::nullopt;
 }
 
+/// Leaks far to the sides: a pupil is about as wide as the dark area around it.
+bool farWiderThanDark(const Region& region, const Location& location)
+{
+    const int width = region.bounds().width;
+    return percent(width * width, location.dark.area()) > kMaxSquaredWidthOfDark;
+}
+
 Fit judge(const std::optional<Region>& region, const Location& location)
 {
     if (!region)
@@ -69,7 +76,7 @@ Fit judge(const std::optional<Region>& region, const Location& location)
     const bool oversized = percent(area, location.dark.area()) > (round ? kMaxAreaOfDark : kMaxAreaOfDarkUnlessRound);
     const bool leaking = box.sharesSideWith(location.search) ||
                          percent(region->areaWithin(location.dark), area) < kMinShareInDark ||
-                         percent(box.width * box.width, location.dark.area()) > kMaxSquaredWidthOfDark;
+                         farWiderThanDark(*region, location);
     return oversized || leaking ? Fit::TooLarge : Fit::Good;
 }
 
@@ -82,7 +89,7 @@ int leniencyAdmitting(int cr, const Thresholds& thresholds)
     return leniency;
 }
 
-/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small.
+/// The Cr threshold that gives a pupil of a good shape or, failing that, one that is too small but not far too wide.
 std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& location)
 {
     const Thresholds thresholds = {location.darkColours.max.cr, location.darkColours.min.cr};
@@ -96,13 +103,18 @@ std::optional<int> chooseThreshold(const PupilGrower& grower, const Location& lo
     for (int move = 0; move < kMaxBisections; ++move) {
         const int threshold = thresholds.at(leniency);
         const int tried = leniency;
-        switch (judge(grower.grow(threshold), location)) {
+        const std::optional<Region> region = grower.grow(threshold);
+        switch (judge(region, location)) {
         case Fit::Good:
             return threshold;
         case Fit::Nothing:
             return std::nullopt;
         case Fit::TooSmall:
-            tooStrict = threshold;
+            // A region too small for the red area is judged no further, and the last one is the fallback. A dark
+            // pupil has little red, so the reddest pixels near it may be a reddish lid or crease: a thin band that
+            // runs far out to the sides. Such a fallback is no pupil. A real pupil found from an eye point on its
+            // rim may lie largely outside the dark area or reach the search's limit, and is kept.
+            tooStrict = farWiderThanDark(*region, location) ? std::nullopt : std::optional(threshold);
             lower = leniency;
             leniency += (upper - leniency) / 2;
             break;

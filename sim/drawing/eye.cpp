@@ -63,6 +63,34 @@ void drawEye(Picture& picture, const DrawnEye& eye)
             paintPixel(picture, eye, x, y);
 }
 
+void drawLowerLidBand(Picture& picture, const DrawnEye& eye, float offset, float depth, DrawnEye::Colour colour)
+{
+    const auto lidAt = [&](float x) {
+        const float towardCorner = (x - eye.x) / eye.halfWidth();
+        return std::abs(towardCorner) > 1 ? picture.height
+                                          : eye.y + 0.9f * eye.irisRadius() * (1 - towardCorner * towardCorner);
+    };
+    const auto inBand = [&](float x, float y) { return y >= lidAt(x) + offset && y < lidAt(x) + offset + depth; };
+    const int left = std::max(static_cast<int>(eye.x - eye.halfWidth()) - 1, 0);
+    const int right = std::min(static_cast<int>(eye.x + eye.halfWidth()) + 1, picture.width - 1);
+    const int top = std::max(static_cast<int>(eye.y + offset), 0);
+    const int bottom =
+        std::min(static_cast<int>(eye.y + 0.9f * eye.irisRadius() + offset + depth) + 1, picture.height - 1);
+    constexpr int kSamples = kSamplesAcross * kSamplesAcross;
+    const auto at = [](int index) { return (index + 0.5f) / kSamplesAcross - 0.5f; };
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            int covered = 0;
+            for (int sample = 0; sample < kSamples; ++sample)
+                covered += inBand(x + at(sample % kSamplesAcross), y + at(sample / kSamplesAcross));
+            for (int channel = 0; channel < 3; ++channel)
+                picture.at(x, y, channel) = static_cast<std::uint8_t>(
+                    (colour[channel] * covered + picture.at(x, y, channel) * (kSamples - covered) + kSamples / 2) /
+                    kSamples);
+        }
+    }
+}
+
 void addNoise(Picture& picture, float sigma, std::uint64_t seed)
 {
     Random random(seed);

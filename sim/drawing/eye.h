@@ -42,6 +42,10 @@ Picture skinPicture(int width, int height, DrawnEye::Colour skin = DrawnEye::kSk
 /// Paints the eye, antialiased, over a colour picture.
 void drawEye(Picture& picture, const DrawnEye& eye);
 
+/// Paints a band `depth` pixels deep whose top follows the lower lid `offset` pixels below it, across the eye's
+/// width: the reddish-brown fold or shadow that lies under many eyes.
+void drawLowerLidBand(Picture& picture, const DrawnEye& eye, float offset, float depth, DrawnEye::Colour colour);
+
 /// Adds independent noise of `sigma` levels to every channel of every pixel.
 void addNoise(Picture& picture, float sigma, std::uint64_t seed);
 

@@ -253,6 +253,54 @@ TEST(RedEyeSweep, LeavesNoisyEyesThatAreNotRedAlone)
     }
 }
 
+// A dark pupil has no red to seed from, and the nearest red may be a reddish-brown fold or shadow under the lower
+// lid. Grown from there, the "pupil" can be a thin band that runs far out to the sides, and the corrector turns it
+// green. Some such bands are as narrow as a pupil and pass for one: the bound holds what was measured.
+TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
+{
+    constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {180, 120, 90}};
+    constexpr DrawnEye::Colour kIrises[] = {{55, 35, 22}, DrawnEye::kBrownIris};
+    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {30, 22, 18}};
+    sim::Random random(3);
+    int seed = 0;
+    int eyes = 0;
+    int patched = 0;
+    for (const DrawnEye::Colour skin : kSkins) {
+        for (const DrawnEye::Colour iris : kIrises) {
+            for (const DrawnEye::Colour pupil : kDarkPupils) {
+                for (const float radius : {3.0f, 5.0f, 10.0f}) {
+                    for (const int red : {150, 90}) {
+                        for (const int hue : {5, 10, 15}) { // degrees from red towards yellow
+                            const int blue = red * 2 / 5;
+                            const DrawnEye::Colour lid = {static_cast<std::uint8_t>(red),
+                                                          static_cast<std::uint8_t>(blue + (red - blue) * hue / 60),
+                                                          static_cast<std::uint8_t>(blue)};
+                            for (const float offset : {0.0f, 1.0f, 3.0f}) {
+                                for (const float depth : {2.0f, 4.0f, 7.0f}) {
+                                    for (const Still::Layout layout : kLayouts) {
+                                        const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
+                                                              static_cast<float>(random.uniform(47.5, 48.5)), radius,
+                                                              pupil, iris};
+                                        sim::Picture picture = sim::skinPicture(kWidth, kHeight, skin);
+                                        drawEye(picture, eye);
+                                        drawLowerLidBand(picture, eye, offset, depth, lid);
+                                        addNoise(picture, 2, ++seed);
+                                        ++eyes;
+                                        Still still(picture, layout);
+                                        patched += static_cast<bool>(correct(frameOf(still), {64, 48}));
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "dark eyes above a reddish lid: " << patched << " of " << eyes << " patched\n";
+    EXPECT_LE(patched, 3);
+}
+
 // Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
 // camera gives. Only the red ones are corrected.
 TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)

@@ -333,7 +333,7 @@ TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
     }
     std::cout << unchanged << " of " << plain << " plain photographs unchanged, " << fixed << " of " << pupils
               << " red pupils corrected\n";
-    EXPECT_GE(unchanged * 100, plain * 85);
+    EXPECT_GE(unchanged * 100, plain * 91);
     EXPECT_GE(fixed * 100, pupils * 60);
 }
 
