@@ -13,8 +13,8 @@ struct Redness {
     Rgb pupil;    ///< the mean colour within the red edges, without the glint
     Rgb surround; ///< the mean colour of a ring around the traced outline
 
-    /// Degrees from pure red: negative towards magenta, positive towards yellow. 60 and more when red is not the
-    /// largest channel.
+    /// Degrees from pure red: negative towards magenta, positive towards yellow; 60 when red is not the largest
+    /// channel or the colour has no hue.
     static int hueOf(Rgb colour);
     static int strengthOf(Rgb colour) { return colour.r - std::max(colour.g, colour.b); }
 };

@@ -137,9 +137,10 @@ ColourBox pupilColoursOf(const ColourBox& red, const ColourBox& dark)
                     (red.max.cr + dark.max.cr) / 2}};
 }
 
-/// A glint lies at or near the pupil's rim. The smallest window around it that holds a red pixel may hold only the
-/// iris beside it, whose faintly red pixels pass the test for red, while the pupil lies a few pixels further on. So
-/// the seed is the nearest pixel that is about as red and dark as the best of the widest window.
+/// An eye point on a glint, inside the pupil or on its rim. When the glint straddles the rim, the smallest window
+/// around it that holds a red pixel may hold only the iris beside it, whose faintly red pixels pass the test for red,
+/// while the pupil lies a few pixels further on. So from any glint the seed is the nearest pixel that is about as red
+/// and dark as the best of the widest window.
 std::optional<Point> seedBesideGlint(const Image& image, Point eye)
 {
     const Rect window = image.window(kSeedWindowSides.back(), kSeedWindowSides.back(), eye);
