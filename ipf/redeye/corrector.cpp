@@ -11,6 +11,22 @@
 namespace qv::redeye {
 namespace {
 
+// No iris is wider than a quarter of the distance between the eyes' centres (13 mm against at least 54 mm, in adults
+// and in children alike), and a face turned by 45 degrees shows that distance shortened to 71%, the iris's height
+// unchanged: the red of a pupil spans at most a third of the eye points' spacing.
+constexpr int kMaxPupilPercentOfEyeSpacing = 34;
+
+Rect redArea(const Outline& outline)
+{
+    int first = outline.firstRedRow.columns.first;
+    int last = outline.firstRedRow.columns.last;
+    for (int y = outline.firstRedRow.y; y <= outline.lastRedRow.y; ++y) {
+        first = std::min(first, *outline.left.at(y).redEdge);
+        last = std::max(last, *outline.right.at(y).redEdge);
+    }
+    return Rect::between({first, outline.firstRedRow.y}, {std::max(first, last), outline.lastRedRow.y});
+}
+
 qv_redeye_patch* makePatch(const Image& corrected, const Rect& area)
 {
     auto* const patch = static_cast<qv_redeye_patch*>(std::malloc(sizeof(qv_redeye_patch)));
@@ -77,12 +93,20 @@ Attempt attemptEye(const Image& still, Point eye)
     if (!isRedEye(redness))
         return {.refusal = Refusal::NotRed, .redness = redness};
     std::optional<Correction> correction = retouch(still, *outline, *references);
+    if (correction)
+        correction->pupil = redArea(*outline);
     return {.correction = std::move(correction), .refusal = Refusal::NothingToRecolour, .redness = redness};
 }
 
 std::optional<Correction> correctEye(const Image& still, Point eye)
 {
     return attemptEye(still, eye).correction;
+}
+
+bool fitsAnIris(const Correction& correction, double eyeSpacing)
+{
+    return std::max(correction.pupil.width, correction.pupil.height) * 100.0 <=
+           eyeSpacing * kMaxPupilPercentOfEyeSpacing;
 }
 
 } // namespace qv::redeye
