@@ -17,6 +17,10 @@ constexpr int kMinPupilRedness = 30;
 // pupil, the skin around it differed by 3 degrees and 13 levels.
 constexpr int kMinHueBelowSurround = 8;
 constexpr int kMinRednessAboveSurround = 25;
+// Beside skin tinted pink or magenta, red pupils were 27 to 34 points more saturated than their surround, and dark
+// pupils' "pupils" of tinted skin 7 at most. Red paint on the iris, as a lid's or a crease's, came within 25 in 3 of
+// 1,672 eyes, and within 20 in 8.
+constexpr int kMinSaturationAboveSurround = 25;
 
 struct MeanColour {
     long long r = 0;
@@ -47,6 +51,12 @@ int Redness::hueOf(Rgb colour)
     if (colour.r < std::max(colour.g, colour.b) || spread == 0)
         return 60;
     return 60 * (colour.g - colour.b) / spread;
+}
+
+int Redness::saturationOf(Rgb colour)
+{
+    const int largest = std::max({colour.r, colour.g, colour.b});
+    return largest == 0 ? 0 : 100 * (largest - std::min({colour.r, colour.g, colour.b})) / largest;
 }
 
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint)
@@ -80,8 +90,10 @@ bool isRedEye(const Redness& redness)
 {
     const int hue = Redness::hueOf(redness.pupil);
     const int strength = Redness::strengthOf(redness.pupil);
-    const bool standsOut = Redness::hueOf(redness.surround) - hue >= kMinHueBelowSurround ||
-                           strength - Redness::strengthOf(redness.surround) >= kMinRednessAboveSurround;
+    const bool standsOut =
+        Redness::hueOf(redness.surround) - hue >= kMinHueBelowSurround ||
+        strength - Redness::strengthOf(redness.surround) >= kMinRednessAboveSurround ||
+        Redness::saturationOf(redness.pupil) - Redness::saturationOf(redness.surround) >= kMinSaturationAboveSurround;
     return hue <= kMaxPupilHue && strength >= kMinPupilRedness && standsOut;
 }
 

@@ -349,4 +349,50 @@ TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
     }
 }
 
+// A pink or magenta light tints the skin towards a red pupil's hue, and a dim red pupil then differs from it in
+// saturation alone. Skin taken for a pupil under such a light is no more saturated than the skin around it. Judged by
+// hue and redness alone, 117 of the 120 red pupils were corrected.
+TEST(RedEyeSweep, CorrectsRedPupilsBesideSkinThatTheLightTintedMagenta)
+{
+    constexpr DrawnEye::Colour kTintedSkin = {205, 160, 175};
+    constexpr DrawnEye::Colour kIrises[] = {
+        DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
+    constexpr DrawnEye::Colour kRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
+    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
+    sim::Random random(11);
+    int seed = 0;
+    for (const bool red : {true, false}) {
+        int eyes = 0;
+        int patched = 0;
+        int corrected = 0;
+        for (const DrawnEye::Colour iris : kIrises) {
+            for (const DrawnEye::Colour pupil :
+                 red ? std::span<const DrawnEye::Colour>(kRedPupils) : std::span<const DrawnEye::Colour>(kDarkPupils)) {
+                for (const float radius : {3.0f, 5.0f, 10.0f}) {
+                    for (const Still::Layout layout : {Still::Rgbx, Still::I420}) {
+                        const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
+                                              static_cast<float>(random.uniform(47.5, 48.5)), radius, pupil, iris};
+                        sim::Picture picture = sim::skinPicture(kWidth, kHeight, kTintedSkin);
+                        drawEye(picture, eye);
+                        addNoise(picture, 2, ++seed);
+                        ++eyes;
+                        Still still(picture, layout);
+                        const Patch patch = correct(frameOf(still), {64, 48});
+                        if (!patch)
+                            continue;
+                        ++patched;
+                        corrected += pupilRedness(withPatch(still, *patch), eye.x, eye.y, radius) < 20;
+                    }
+                }
+            }
+        }
+        std::cout << (red ? "red" : "dark") << " pupils on tinted skin: " << patched << " of " << eyes << " patched, "
+                  << corrected << " with a redness below 20\n";
+        if (red)
+            EXPECT_GE(corrected * 100, eyes * 99);
+        else
+            EXPECT_EQ(patched, 0);
+    }
+}
+
 } // namespace
