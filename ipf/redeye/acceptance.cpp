@@ -18,8 +18,8 @@ constexpr int kMinPupilRedness = 30;
 constexpr int kMinHueBelowSurround = 8;
 constexpr int kMinRednessAboveSurround = 25;
 // Beside skin tinted pink or magenta, red pupils were 27 to 34 points more saturated than their surround, and dark
-// pupils' "pupils" of tinted skin 7 at most. Red paint on the iris, as a lid's or a crease's, came within 25 in 3 of
-// 1,672 eyes, and within 20 in 8.
+// pupils' "pupils" of tinted skin 7 at most. Where a reddish corner or crease was painted over a dark eye's iris, what
+// was taken for the pupil came within 25 of that in 3 of 1,714 eyes, and within 20 in 8.
 constexpr int kMinSaturationAboveSurround = 25;
 
 struct MeanColour {
