@@ -11,9 +11,12 @@
 namespace qv::redeye {
 namespace {
 
-// No iris is wider than a quarter of the distance between the eyes' centres (13 mm against at least 54 mm, in adults
-// and in children alike), and a face turned by 45 degrees shows that distance shortened to 71%, the iris's height
-// unchanged: the red of a pupil spans at most a third of the eye points' spacing.
+// An iris is at most 13 mm across and an adult's eyes' centres lie at least 54 mm apart: in a frontal face an iris
+// spans at most a quarter of the eye points' spacing, and about a third in a face turned by 45 degrees (the spacing
+// shortened to 71%, the iris's height unchanged). What is measured is the red area between the red edges, which runs
+// wider than the pupil: on drawn red pupils 1.2 to 1.4 times its diameter as a rule, 2.2 times at most. A small child's
+// eyes lie closer, as little as 5 wide-open pupils apart; drawn red pupils 4.9 diameters apart are left alone in 61 of
+// 2,323 eyes, 5.6 apart in 8, and 6.75 apart (an adult's) in none.
 constexpr int kMaxPupilPercentOfEyeSpacing = 34;
 
 Rect redArea(const Outline& outline)
