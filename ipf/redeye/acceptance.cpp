@@ -17,9 +17,10 @@ constexpr int kMinPupilRedness = 30;
 // pupil, the skin around it differed by 3 degrees and 13 levels.
 constexpr int kMinHueBelowSurround = 8;
 constexpr int kMinRednessAboveSurround = 25;
-// Beside skin tinted pink or magenta, red pupils were 27 to 34 points more saturated than their surround, and dark
-// pupils' "pupils" of tinted skin 7 at most. Where a reddish corner or crease was painted over a dark eye's iris, what
-// was taken for the pupil came within 25 of that in 3 of 1,714 eyes, and within 20 in 8.
+// Beside skin tinted pink or magenta, the red pupils that hue and redness alone refused were 26 to 34 points more
+// saturated than their surround, and dark pupils' "pupils" of tinted skin 7 at most. Where a reddish corner or crease
+// was painted over a dark eye's iris, what was taken for the pupil came within 25 of that in 3 of 1,714 eyes, and
+// within 20 in 8.
 constexpr int kMinSaturationAboveSurround = 25;
 
 struct MeanColour {
