@@ -17,6 +17,11 @@ constexpr int kMinPupilRedness = 30;
 // pupil, the skin around it differed by 3 degrees and 13 levels.
 constexpr int kMinHueBelowSurround = 8;
 constexpr int kMinRednessAboveSurround = 25;
+// Beside skin tinted pink or magenta, the red pupils that hue and redness alone refused were 26 to 34 points more
+// saturated than their surround, and dark pupils' "pupils" of tinted skin 7 at most. Where a reddish corner or crease
+// was painted over a dark eye's iris, what was taken for the pupil came within 25 of that in 3 of 1,714 eyes, and
+// within 20 in 8.
+constexpr int kMinSaturationAboveSurround = 25;
 
 struct MeanColour {
     long long r = 0;
@@ -47,6 +52,12 @@ int Redness::hueOf(Rgb colour)
     if (colour.r < std::max(colour.g, colour.b) || spread == 0)
         return 60;
     return 60 * (colour.g - colour.b) / spread;
+}
+
+int Redness::saturationOf(Rgb colour)
+{
+    const int largest = std::max({colour.r, colour.g, colour.b});
+    return largest == 0 ? 0 : 100 * (largest - std::min({colour.r, colour.g, colour.b})) / largest;
 }
 
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint)
@@ -80,8 +91,10 @@ bool isRedEye(const Redness& redness)
 {
     const int hue = Redness::hueOf(redness.pupil);
     const int strength = Redness::strengthOf(redness.pupil);
-    const bool standsOut = Redness::hueOf(redness.surround) - hue >= kMinHueBelowSurround ||
-                           strength - Redness::strengthOf(redness.surround) >= kMinRednessAboveSurround;
+    const bool standsOut =
+        Redness::hueOf(redness.surround) - hue >= kMinHueBelowSurround ||
+        strength - Redness::strengthOf(redness.surround) >= kMinRednessAboveSurround ||
+        Redness::saturationOf(redness.pupil) - Redness::saturationOf(redness.surround) >= kMinSaturationAboveSurround;
     return hue <= kMaxPupilHue && strength >= kMinPupilRedness && standsOut;
 }
 

@@ -2,7 +2,8 @@
 // most skin and every brown or hazel iris has that much; they find a "pupil" in a normal eye as readily as in a red
 // one. What sets a red pupil apart is its hue: the light that the retina sends back is red, or red towards magenta,
 // while skin and irises owe their colour to melanin and lean towards yellow (green above blue). A red pupil is also
-// clearly red, and redder in hue than the iris and skin around it.
+// clearly red, and redder in hue than the iris and skin around it, or far redder, or, where a pink or magenta light
+// has tinted the skin towards the pupil's hue, far more saturated: skin stays pale in any light.
 #pragma once
 
 #include "ipf/redeye/outline.h"
@@ -17,6 +18,8 @@ struct Redness {
     /// channel or the colour has no hue.
     static int hueOf(Rgb colour);
     static int strengthOf(Rgb colour) { return colour.r - std::max(colour.g, colour.b); }
+    /// The spread of the channels in percent of the largest: 0 for grey, 100 for a pure colour.
+    static int saturationOf(Rgb colour);
 };
 
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint);

@@ -11,6 +11,25 @@
 namespace qv::redeye {
 namespace {
 
+// An iris is at most 13 mm across and an adult's eyes' centres lie at least 54 mm apart: in a frontal face an iris
+// spans at most a quarter of the eye points' spacing, and about a third in a face turned by 45 degrees (the spacing
+// shortened to 71%, the iris's height unchanged). What is measured is the red area between the red edges, which runs
+// wider than the pupil: on drawn red pupils 1.2 to 1.4 times its diameter as a rule, 2.2 times at most. A small child's
+// eyes lie closer, as little as 5 wide-open pupils apart; drawn red pupils 4.9 diameters apart are left alone in 61 of
+// 2,323 eyes, 5.6 apart in 8, and 6.75 apart (an adult's) in none.
+constexpr int kMaxPupilPercentOfEyeSpacing = 34;
+
+Rect redArea(const Outline& outline)
+{
+    int first = outline.firstRedRow.columns.first;
+    int last = outline.firstRedRow.columns.last;
+    for (int y = outline.firstRedRow.y; y <= outline.lastRedRow.y; ++y) {
+        first = std::min(first, *outline.left.at(y).redEdge);
+        last = std::max(last, *outline.right.at(y).redEdge);
+    }
+    return Rect::between({first, outline.firstRedRow.y}, {std::max(first, last), outline.lastRedRow.y});
+}
+
 qv_redeye_patch* makePatch(const Image& corrected, const Rect& area)
 {
     auto* const patch = static_cast<qv_redeye_patch*>(std::malloc(sizeof(qv_redeye_patch)));
@@ -77,12 +96,20 @@ Attempt attemptEye(const Image& still, Point eye)
     if (!isRedEye(redness))
         return {.refusal = Refusal::NotRed, .redness = redness};
     std::optional<Correction> correction = retouch(still, *outline, *references);
+    if (correction)
+        correction->pupil = redArea(*outline);
     return {.correction = std::move(correction), .refusal = Refusal::NothingToRecolour, .redness = redness};
 }
 
 std::optional<Correction> correctEye(const Image& still, Point eye)
 {
     return attemptEye(still, eye).correction;
+}
+
+bool fitsAnIris(const Correction& correction, double eyeSpacing)
+{
+    return std::max(correction.pupil.width, correction.pupil.height) * 100.0 <=
+           eyeSpacing * kMaxPupilPercentOfEyeSpacing;
 }
 
 } // namespace qv::redeye

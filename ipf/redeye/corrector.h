@@ -35,4 +35,8 @@ Attempt attemptEye(const Image& still, Point eye);
 /// Nothing when the point lies outside the still or no red pupil is found there.
 std::optional<Correction> correctEye(const Image& still, Point eye);
 
+/// Whether what was taken for a pupil could lie within an iris of a face whose eye points are `eyeSpacing` pixels
+/// apart. The corrector alone knows no scale; a face does.
+bool fitsAnIris(const Correction& correction, double eyeSpacing);
+
 } // namespace qv::redeye

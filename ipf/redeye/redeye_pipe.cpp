@@ -6,6 +6,7 @@
 
 #include <qv/face.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace qv::ipf;
@@ -124,18 +125,29 @@ private:
         return QV_OK;
     }
 
-    /// Every eye is judged on the untouched still.
+    /// Every eye is judged on the untouched still. A red area larger than the face's iris is something else.
     static void correctFace(const Image& still, const qv_face_record& face, Image& result)
     {
         qv_ipf_debug_print("%d %d %d %d\n", face.eye1_x, face.eye1_y, face.eye2_x, face.eye2_y);
+        const double eyeSpacing = eyeSpacingOf(face);
         for (const Point eye : {Point{face.eye1_x, face.eye1_y}, Point{face.eye2_x, face.eye2_y}}) {
-            if (std::optional<Correction> correction = correctEye(still, eye)) {
+            std::optional<Correction> correction = correctEye(still, eye);
+            if (correction && fitsAnIris(*correction, eyeSpacing)) {
                 qv_ipf_debug_print("Replacing corrected eye\n");
                 result.copyFrom(correction->pixels.image(), correction->area);
             }
         }
     }
 };
+
+} // namespace
+
+double eyeSpacingOf(const qv_face_record& face)
+{
+    return std::hypot(static_cast<double>(face.eye1_x) - face.eye2_x, static_cast<double>(face.eye1_y) - face.eye2_y);
+}
+
+namespace {
 
 PipePtr buildPipe(const qv_frame_descr& frame)
 {

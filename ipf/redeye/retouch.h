@@ -8,7 +8,8 @@ namespace qv::redeye {
 
 struct Correction {
     Cutout pixels;
-    Rect area; ///< the part of `pixels` that replaces the still's: whole 2 x 2 blocks
+    Rect area;  ///< the part of `pixels` that replaces the still's: whole 2 x 2 blocks
+    Rect pupil; ///< the rows and columns between the red edges: what was taken for the pupil
 };
 
 /// Nothing when no pixel within the outline looks like pupil.

@@ -1,6 +1,7 @@
 // Corrects the red eyes of a photograph as the camera's image pin would: the picture becomes an NV12 still, goes
 // through the automatic red-eye pipe, and comes back. Says for every face and eye what happened, and why.
 #include "ipf/redeye/corrector.h"
+#include "ipf/redeye/redeye_pipe.h"
 #include "sim/isp/nv12.h"
 
 #include <qv/face.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,11 +83,16 @@ qv_frame_descr frameOf(sim::Nv12& still, int layout = QV_FRAME_NV12)
             0};
 }
 
-void printEye(const Image& still, Point eye)
+/// `eyeSpacing` is that of the eye's face, when a face gave the point.
+void printEye(const Image& still, Point eye, std::optional<double> eyeSpacing = std::nullopt)
 {
     const Attempt attempt = qv::redeye::attemptEye(still, eye);
     std::printf("  eye %d,%d: ", eye.x, eye.y);
-    if (attempt.correction) {
+    if (attempt.correction && eyeSpacing && !qv::redeye::fitsAnIris(*attempt.correction, *eyeSpacing)) {
+        const qv::redeye::Rect& pupil = attempt.correction->pupil;
+        std::printf("left alone: the red area, %dx%d pixels, is larger than an iris of eyes %.0f pixels apart",
+                    pupil.width, pupil.height, *eyeSpacing);
+    } else if (attempt.correction) {
         const qv::redeye::Rect& area = attempt.correction->area;
         std::printf("corrected, %dx%d pixels at %d,%d", area.width, area.height, area.x, area.y);
     } else {
@@ -142,7 +149,7 @@ bool correctThroughPipe(sim::Nv12& still, sim::Nv12& corrected)
             continue;
         }
         for (const Point eye : {Point{face.eye1_x, face.eye1_y}, Point{face.eye2_x, face.eye2_y}})
-            printEye(Image(frame), eye);
+            printEye(Image(frame), eye, qv::redeye::eyeSpacingOf(face));
     }
     return true;
 }

@@ -46,6 +46,14 @@ void drawEye(Picture& picture, const DrawnEye& eye);
 /// width: the reddish-brown fold or shadow that lies under many eyes.
 void drawLowerLidBand(Picture& picture, const DrawnEye& eye, float offset, float depth, DrawnEye::Colour colour);
 
+/// Paints an ellipse centred on the eye's inner (left) corner, `reach` pixels to either side and half the iris's
+/// radius up and down: the reddish caruncle and skin that fill the corner.
+void drawInnerCorner(Picture& picture, const DrawnEye& eye, float reach, DrawnEye::Colour colour);
+
+/// Paints a band `width` pixels deep across the eye's width whose lower edge passes `gap` pixels above the iris's top
+/// at the eye's centre and rises towards the inner corner: a fold or crease of the upper lid.
+void drawUpperLidCrease(Picture& picture, const DrawnEye& eye, float gap, float width, DrawnEye::Colour colour);
+
 /// Adds independent noise of `sigma` levels to every channel of every pixel.
 void addNoise(Picture& picture, float sigma, std::uint64_t seed);
 

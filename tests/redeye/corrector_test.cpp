@@ -301,6 +301,64 @@ TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
     EXPECT_LE(patched, 3);
 }
 
+// The inner corner of an eye and the creases of its upper lid are often reddish too, and lie within the seed search's
+// reach of the eye point of a small eye. Drawn clear of the iris, so that no pupil is red. A few corners pass for a
+// pupil: the bound holds what was measured.
+TEST(RedEyeSweep, LeavesMostDarkEyesBesideAReddishCornerOrCreaseAlone)
+{
+    constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {180, 120, 90}};
+    constexpr DrawnEye::Colour kIrises[] = {{55, 35, 22}, DrawnEye::kBrownIris};
+    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {30, 22, 18}};
+    enum Fold { Corner, Crease };
+    sim::Random random(5);
+    int seed = 0;
+    std::array<int, 2> eyes{};
+    std::array<int, 2> patched{};
+    for (const Fold fold : {Corner, Crease}) {
+        for (const DrawnEye::Colour skin : kSkins) {
+            for (const DrawnEye::Colour iris : kIrises) {
+                for (const DrawnEye::Colour pupil : kDarkPupils) {
+                    for (const float radius : {3.0f, 5.0f, 10.0f}) {
+                        for (const int red : {150, 90}) {
+                            for (const int hue : {5, 10, 15}) {
+                                const int blue = red * 2 / 5;
+                                const DrawnEye::Colour fleshy = {
+                                    static_cast<std::uint8_t>(red),
+                                    static_cast<std::uint8_t>(blue + (red - blue) * hue / 60),
+                                    static_cast<std::uint8_t>(blue)};
+                                // The corner's share of the way to the iris; the crease's depth in pixels.
+                                for (const float size :
+                                     fold == Corner ? std::array{0.3f, 0.6f, 0.9f} : std::array{2.0f, 4.0f, 7.0f}) {
+                                    for (const Still::Layout layout : kLayouts) {
+                                        const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
+                                                              static_cast<float>(random.uniform(47.5, 48.5)), radius,
+                                                              pupil, iris};
+                                        sim::Picture picture = sim::skinPicture(kWidth, kHeight, skin);
+                                        drawEye(picture, eye);
+                                        if (fold == Corner)
+                                            drawInnerCorner(picture, eye, size * (eye.halfWidth() - eye.irisRadius()),
+                                                            fleshy);
+                                        else
+                                            drawUpperLidCrease(picture, eye, 1, size, fleshy);
+                                        addNoise(picture, 2, ++seed);
+                                        ++eyes[fold];
+                                        Still still(picture, layout);
+                                        patched[fold] += static_cast<bool>(correct(frameOf(still), {64, 48}));
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "dark eyes beside a reddish corner: " << patched[Corner] << " of " << eyes[Corner]
+              << " patched; below a reddish crease: " << patched[Crease] << " of " << eyes[Crease] << "\n";
+    EXPECT_LE(patched[Corner], 2);
+    EXPECT_EQ(patched[Crease], 0);
+}
+
 // Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
 // camera gives. Only the red ones are corrected.
 TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
@@ -344,6 +402,52 @@ TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
                   << " with a redness below 20\n";
         if (red)
             EXPECT_GE(corrected * 100, eyes * 95);
+        else
+            EXPECT_EQ(patched, 0);
+    }
+}
+
+// A pink or magenta light tints the skin towards a red pupil's hue, and a dim red pupil then differs from it in
+// saturation alone. Skin taken for a pupil under such a light is no more saturated than the skin around it. Judged by
+// hue and redness alone, 117 of the 120 red pupils were corrected.
+TEST(RedEyeSweep, CorrectsRedPupilsBesideSkinThatTheLightTintedMagenta)
+{
+    constexpr DrawnEye::Colour kTintedSkin = {205, 160, 175};
+    constexpr DrawnEye::Colour kIrises[] = {
+        DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
+    constexpr DrawnEye::Colour kRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
+    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
+    sim::Random random(11);
+    int seed = 0;
+    for (const bool red : {true, false}) {
+        int eyes = 0;
+        int patched = 0;
+        int corrected = 0;
+        for (const DrawnEye::Colour iris : kIrises) {
+            for (const DrawnEye::Colour pupil :
+                 red ? std::span<const DrawnEye::Colour>(kRedPupils) : std::span<const DrawnEye::Colour>(kDarkPupils)) {
+                for (const float radius : {3.0f, 5.0f, 10.0f}) {
+                    for (const Still::Layout layout : {Still::Rgbx, Still::I420}) {
+                        const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
+                                              static_cast<float>(random.uniform(47.5, 48.5)), radius, pupil, iris};
+                        sim::Picture picture = sim::skinPicture(kWidth, kHeight, kTintedSkin);
+                        drawEye(picture, eye);
+                        addNoise(picture, 2, ++seed);
+                        ++eyes;
+                        Still still(picture, layout);
+                        const Patch patch = correct(frameOf(still), {64, 48});
+                        if (!patch)
+                            continue;
+                        ++patched;
+                        corrected += pupilRedness(withPatch(still, *patch), eye.x, eye.y, radius) < 20;
+                    }
+                }
+            }
+        }
+        std::cout << (red ? "red" : "dark") << " pupils on tinted skin: " << patched << " of " << eyes << " patched, "
+                  << corrected << " with a redness below 20\n";
+        if (red)
+            EXPECT_GE(corrected * 100, eyes * 99);
         else
             EXPECT_EQ(patched, 0);
     }

@@ -114,6 +114,27 @@ TEST(RedEyePipe, ChangesOnlyTheEyesThatWereFoundInPaddedRows)
     }
 }
 
+// A red sign or a lamp that the detector takes for a pair of eyes can be round and as red as a pupil. A red area
+// wider than a third of the eye points' spacing can lie in no iris of that face.
+TEST(RedEyePipe, LeavesARedAreaLargerThanAnIrisOfItsFaceAlone)
+{
+    sim::Picture picture = sim::skinPicture(200, 60);
+    drawEye(picture, {.x = 40, .y = 30, .pupilRadius = 6});
+    addNoise(picture, 1, 1);
+    const struct {
+        int eyeSpacing;
+        bool corrected;
+    } cases[] = {{24, false}, {30, false}, {48, true}, {120, true}};
+    for (const auto& known : cases) {
+        SCOPED_TRACE(known.eyeSpacing);
+        Still still(picture, Still::Nv12);
+        const Still after = correctFaces(
+            still, {{.eye1_x = 40, .eye1_y = 30, .eye2_x = 40 + known.eyeSpacing, .eye2_y = 30, .eyes_done = 1}});
+        EXPECT_EQ(pupilRedness(after, 40, 30, 6) < 20, known.corrected);
+        EXPECT_EQ(after.bytes == still.bytes, !known.corrected);
+    }
+}
+
 TEST(RedEyePipe, ReturnsTheSameBytesWhenThereIsNoFace)
 {
     sim::Picture picture = sim::skinPicture(96, 64);
@@ -333,8 +354,8 @@ TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
     }
     std::cout << unchanged << " of " << plain << " plain photographs unchanged, " << fixed << " of " << pupils
               << " red pupils corrected\n";
-    EXPECT_GE(unchanged * 100, plain * 91);
-    EXPECT_GE(fixed * 100, pupils * 60);
+    EXPECT_GE(unchanged * 100, plain * 93);
+    EXPECT_GE(fixed * 100, pupils * 70);
 }
 
 TEST(RedEyePipe, TakesAStrideOfZeroAsPackedRowsInEveryEngine)
