@@ -1,5 +1,7 @@
 #include "ipf/redeye/acceptance.h"
 
+#include <array>
+#include <limits>
 #include <vector>
 
 namespace qv::redeye {
@@ -22,6 +24,13 @@ constexpr int kMinRednessAboveSurround = 25;
 // was painted over a dark eye's iris, what was taken for the pupil came within 25 of that in 3 of 1,714 eyes, and
 // within 20 in 8.
 constexpr int kMinSaturationAboveSurround = 25;
+// The strips beside the red area reach a quarter of its longer side out, half a pupil's radius: within the iris even of
+// a wide pupil, onto the lid or into the crease where the red is a fold's. Deeper strips reach the white of the eye and
+// the lids, which are redder than a dim red pupil. On drawn eyes, with eye points up to 1.2 radii off the pupil's
+// centre, glints and blur, 99% of the red pupils that passed every other test were redder than all four strips (96% of
+// the dimmest red); of the dark eyes beside a reddish corner, crease or lid band whose fold passed every other test,
+// 8 of 22 were.
+constexpr int kSideStripPercent = 25;
 
 struct MeanColour {
     long long r = 0;
@@ -63,9 +72,11 @@ int Redness::saturationOf(Rgb colour)
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint)
 {
     std::vector<Rgb> inside;
+    Span columns = outline.firstRedRow.columns;
     for (int y = outline.firstRedRow.y; y <= outline.lastRedRow.y; ++y) {
         const int first = *outline.left.at(y).redEdge;
         const int last = *outline.right.at(y).redEdge;
+        columns = {std::min(columns.first, first), std::max(columns.last, last)};
         for (int x = first; x <= last; ++x)
             if (!glint || !glint->contains(Point{x, y}))
                 inside.push_back(image.rgb({x, y}));
@@ -84,7 +95,27 @@ Redness measureRedness(const Image& image, const Outline& outline, const std::op
         if (!eye.widened(1).contains(p))
             surround.add(image.rgb(p));
     });
-    return {pupil.value(), surround.value()};
+
+    const Rect red = Rect::between({columns.first, outline.firstRedRow.y},
+                                   {std::max(columns.first, columns.last), outline.lastRedRow.y});
+    const int depth = std::max(2, std::max(red.width, red.height) * kSideStripPercent / 100);
+    const std::array<Rect, 4> sides = {
+        Rect{red.x - depth, red.y, depth, red.height}, Rect{red.right() + 1, red.y, depth, red.height},
+        Rect{red.x, red.y - depth, red.width, depth}, Rect{red.x, red.bottom() + 1, red.width, depth}};
+    Rgb reddestSide = pupil.value();
+    int reddest = std::numeric_limits<int>::min();
+    for (const Rect& side : sides) {
+        const Rect strip = side.clippedTo(image.bounds());
+        if (strip.empty())
+            continue;
+        MeanColour colour;
+        strip.forEachPixel([&](Point p) { colour.add(image.rgb(p)); });
+        if (Redness::strengthOf(colour.value()) > reddest) {
+            reddest = Redness::strengthOf(colour.value());
+            reddestSide = colour.value();
+        }
+    }
+    return {pupil.value(), surround.value(), reddestSide};
 }
 
 bool isRedEye(const Redness& redness)
@@ -96,6 +127,11 @@ bool isRedEye(const Redness& redness)
         strength - Redness::strengthOf(redness.surround) >= kMinRednessAboveSurround ||
         Redness::saturationOf(redness.pupil) - Redness::saturationOf(redness.surround) >= kMinSaturationAboveSurround;
     return hue <= kMaxPupilHue && strength >= kMinPupilRedness && standsOut;
+}
+
+bool isRingedOnEverySide(const Redness& redness)
+{
+    return Redness::strengthOf(redness.pupil) >= Redness::strengthOf(redness.reddestSide);
 }
 
 } // namespace qv::redeye

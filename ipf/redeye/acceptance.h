@@ -3,7 +3,8 @@
 // one. What sets a red pupil apart is its hue: the light that the retina sends back is red, or red towards magenta,
 // while skin and irises owe their colour to melanin and lean towards yellow (green above blue). A red pupil is also
 // clearly red, and redder in hue than the iris and skin around it, or far redder, or, where a pink or magenta light
-// has tinted the skin towards the pupil's hue, far more saturated: skin stays pale in any light.
+// has tinted the skin towards the pupil's hue, far more saturated: skin stays pale in any light. And a pupil is ringed
+// by iris: no side of it is redder than the pupil, while a reddish lid, crease or corner runs on beyond its ends.
 #pragma once
 
 #include "ipf/redeye/outline.h"
@@ -11,8 +12,9 @@
 namespace qv::redeye {
 
 struct Redness {
-    Rgb pupil;    ///< the mean colour within the red edges, without the glint
-    Rgb surround; ///< the mean colour of a ring around the traced outline
+    Rgb pupil;       ///< the mean colour within the red edges, without the glint
+    Rgb surround;    ///< the mean colour of a ring around the traced outline
+    Rgb reddestSide; ///< the mean colour of the reddest of four strips beside the red area
 
     /// Degrees from pure red: negative towards magenta, positive towards yellow; 60 when red is not the largest
     /// channel or the colour has no hue.
@@ -25,5 +27,8 @@ struct Redness {
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint);
 
 bool isRedEye(const Redness& redness);
+
+/// No side of the red area is redder than the pupil.
+bool isRingedOnEverySide(const Redness& redness);
 
 } // namespace qv::redeye

@@ -66,6 +66,8 @@ const char* describe(Refusal refusal)
         return "no typical colour of pupil or skin";
     case Refusal::NotRed:
         return "the pupil is not clearly redder than the iris and skin around it";
+    case Refusal::RedRunsOn:
+        return "the red runs on beside the pupil, as along a lid or crease";
     case Refusal::NothingToRecolour:
         return "nothing within the outline looks like pupil";
     }
@@ -95,6 +97,8 @@ Attempt attemptEye(const Image& still, Point eye)
     const Redness redness = measureRedness(still, *outline, pupil->glint);
     if (!isRedEye(redness))
         return {.refusal = Refusal::NotRed, .redness = redness};
+    if (!isRingedOnEverySide(redness))
+        return {.refusal = Refusal::RedRunsOn, .redness = redness};
     std::optional<Correction> correction = retouch(still, *outline, *references);
     if (correction)
         correction->pupil = redArea(*outline);

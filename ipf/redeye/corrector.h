@@ -18,6 +18,7 @@ enum class Refusal {
     NoRedEdges,
     NoColours,
     NotRed,
+    RedRunsOn,
     NothingToRecolour
 };
 

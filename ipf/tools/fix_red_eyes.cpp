@@ -101,10 +101,12 @@ void printEye(const Image& still, Point eye, std::optional<double> eyeSpacing = 
     if (attempt.redness) {
         using qv::redeye::Redness;
         const Redness& redness = *attempt.redness;
-        std::printf(" (pupil R, G, B %d, %d, %d: hue %d, redness %d; around it %d, %d, %d: hue %d, redness %d)",
+        std::printf(" (pupil R, G, B %d, %d, %d: hue %d, redness %d; around it %d, %d, %d: hue %d, redness %d; "
+                    "reddest side redness %d)",
                     redness.pupil.r, redness.pupil.g, redness.pupil.b, Redness::hueOf(redness.pupil),
                     Redness::strengthOf(redness.pupil), redness.surround.r, redness.surround.g, redness.surround.b,
-                    Redness::hueOf(redness.surround), Redness::strengthOf(redness.surround));
+                    Redness::hueOf(redness.surround), Redness::strengthOf(redness.surround),
+                    Redness::strengthOf(redness.reddestSide));
     }
     std::printf("\n");
 }

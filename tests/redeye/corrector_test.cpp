@@ -298,12 +298,11 @@ TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
         }
     }
     std::cout << "dark eyes above a reddish lid: " << patched << " of " << eyes << " patched\n";
-    EXPECT_LE(patched, 3);
+    EXPECT_LE(patched, 1);
 }
 
 // The inner corner of an eye and the creases of its upper lid are often reddish too, and lie within the seed search's
-// reach of the eye point of a small eye. Drawn clear of the iris, so that no pupil is red. A few corners pass for a
-// pupil: the bound holds what was measured.
+// reach of the eye point of a small eye. Drawn clear of the iris, so that no pupil is red.
 TEST(RedEyeSweep, LeavesMostDarkEyesBesideAReddishCornerOrCreaseAlone)
 {
     constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {180, 120, 90}};
@@ -355,8 +354,49 @@ TEST(RedEyeSweep, LeavesMostDarkEyesBesideAReddishCornerOrCreaseAlone)
     }
     std::cout << "dark eyes beside a reddish corner: " << patched[Corner] << " of " << eyes[Corner]
               << " patched; below a reddish crease: " << patched[Crease] << " of " << eyes[Crease] << "\n";
-    EXPECT_LE(patched[Corner], 2);
+    EXPECT_EQ(patched[Corner], 0);
     EXPECT_EQ(patched[Crease], 0);
+}
+
+// A fold that passes for a pupil still runs on beyond the red area at one side or another, where a pupil is ringed by
+// iris. Each of these dark eyes beside a reddish corner, crease or lid band got through every other test; with a red
+// pupil, the same eye is corrected.
+TEST(RedEye, LeavesAReddishFoldThatRunsOnBesideTheDarkPupilAlone)
+{
+    enum Fold { Corner, Crease, LidBand };
+    struct Case {
+        Fold fold;
+        DrawnEye::Colour skin;
+        DrawnEye::Colour iris;
+        float radius;
+        DrawnEye::Colour fleshy;
+        Still::Layout layout;
+        int pointBelowCentre;
+        std::uint64_t noise;
+    };
+    const Case cases[] = {
+        {Corner, DrawnEye::kSkin, {55, 35, 22}, 4, {120, 60, 48}, Still::I420, 0, 227},
+        {Crease, DrawnEye::kSkin, DrawnEye::kBrownIris, 5, {90, 36, 36}, Still::Rgbx, 0, 5433},
+        {LidBand, DrawnEye::kSkin, {55, 35, 22}, 7, {150, 67, 60}, Still::I420, 6, 9088},
+    };
+    for (const Case& fold : cases) {
+        for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
+            const DrawnEye eye = {64, 48, fold.radius, pupil, fold.iris};
+            sim::Picture picture = sim::skinPicture(kWidth, kHeight, fold.skin);
+            drawEye(picture, eye);
+            if (fold.fold == Corner)
+                drawInnerCorner(picture, eye, 0.9f * (eye.halfWidth() - eye.irisRadius()), fold.fleshy);
+            else if (fold.fold == Crease)
+                drawUpperLidCrease(picture, eye, 1, 7.2f, fold.fleshy);
+            else
+                drawLowerLidBand(picture, eye, 0.9f, 2.4f, fold.fleshy);
+            addNoise(picture, 2, fold.noise);
+            Still still(picture, fold.layout);
+            const bool red = pupil == DrawnEye::kRedPupil;
+            EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + fold.pointBelowCentre})), red)
+                << "fold " << fold.fold << (red ? ", red pupil" : ", dark pupil");
+        }
+    }
 }
 
 // Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
