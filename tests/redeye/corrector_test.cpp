@@ -399,6 +399,38 @@ TEST(RedEye, LeavesAReddishFoldThatRunsOnBesideTheDarkPupilAlone)
     }
 }
 
+// A reddish band on the lower lid of a dark-brown eye, below an eye point that lies on the dark pupil or a little
+// below it, as a face detector puts it: the band gets through every test of colour, and no side of it is redder. It
+// lies beyond the step from the dark eye to the lid; a red pupil in the same eye lies within it and is corrected.
+TEST(RedEye, LeavesARedLowerLidBeyondTheEyeAroundThePointAlone)
+{
+    struct Case {
+        float radius;
+        float bandOffset;
+        float bandDepth;
+        Still::Layout layout;
+        int pointBelowCentre;
+        std::uint64_t noise;
+    };
+    const Case cases[] = {
+        {5, 2.7f, 7.2f, Still::Rgbx, 4, 9010},
+        {4, 1.8f, 4.8f, Still::I420, 0, 8863},
+    };
+    for (const Case& band : cases) {
+        for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
+            const DrawnEye eye = {64, 48, band.radius, pupil, {55, 35, 22}};
+            sim::Picture picture = sim::skinPicture(kWidth, kHeight, DrawnEye::kSkin);
+            drawEye(picture, eye);
+            drawLowerLidBand(picture, eye, band.bandOffset, band.bandDepth, {120, 60, 48});
+            addNoise(picture, 2, band.noise);
+            Still still(picture, band.layout);
+            const bool red = pupil == DrawnEye::kRedPupil;
+            EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + band.pointBelowCentre})), red)
+                << "radius " << band.radius << (red ? ", red pupil" : ", dark pupil");
+        }
+    }
+}
+
 // Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
 // camera gives. Only the red ones are corrected.
 TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
