@@ -255,7 +255,8 @@ TEST(RedEyeSweep, LeavesNoisyEyesThatAreNotRedAlone)
 
 // A dark pupil has no red to seed from, and the nearest red may be a reddish-brown fold or shadow under the lower
 // lid. Grown from there, the "pupil" can be a thin band that runs far out to the sides, and the corrector turns it
-// green. Some such bands are as narrow as a pupil and pass for one: the bound holds what was measured.
+// green. Some such bands are as narrow as a pupil and pass every test of colour, but they lie beyond the step from the
+// dark eye to the lid.
 TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
 {
     constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {180, 120, 90}};
@@ -298,7 +299,7 @@ TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
         }
     }
     std::cout << "dark eyes above a reddish lid: " << patched << " of " << eyes << " patched\n";
-    EXPECT_LE(patched, 1);
+    EXPECT_EQ(patched, 0);
 }
 
 // The inner corner of an eye and the creases of its upper lid are often reddish too, and lie within the seed search's
