@@ -1,7 +1,9 @@
 #include "ipf/redeye/acceptance.h"
 
 #include <array>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace qv::redeye {
@@ -31,6 +33,15 @@ constexpr int kMinSaturationAboveSurround = 25;
 // the dimmest red); of the dark eyes beside a reddish corner, crease or lid band whose fold passed every other test,
 // 8 of 22 were.
 constexpr int kSideStripPercent = 25;
+// The eye gives way to lid or white where the luma, averaged over two pixels on either side, rises by 30 levels. The
+// rays reach 48 pixels, past the iris of any pupil that the corrector can take. On drawn eyes, with eye points up to
+// 1.2 radii off the pupil's centre (the face detector's points on photographed red pupils lie up to 1.24 radii off,
+// half of them within 0.53), glints and blur, 14 of 4,418 red pupils that passed every other test had less than a
+// fifth of their red area within that step, all of them seen from 1.2 radii; of the reddish lid bands and creases
+// over dark eyes that passed every other test, the three left had 0, 13 and 24%.
+constexpr int kMinLumaStep = 30;
+constexpr int kRayReach = 48;
+constexpr int kMinSharePercentWithinTheEye = 20;
 
 struct MeanColour {
     long long r = 0;
@@ -132,6 +143,44 @@ bool isRedEye(const Redness& redness)
 bool isRingedOnEverySide(const Redness& redness)
 {
     return Redness::strengthOf(redness.pupil) >= Redness::strengthOf(redness.reddestSide);
+}
+
+int shareWithinTheEye(const Image& image, Point eye, const Rect& redArea)
+{
+    // Directions in turns of 45 degrees, clockwise from up (y grows downward).
+    constexpr std::array<Point, 8> kDirections = {
+        {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+    std::array<double, 8> reach{};
+    for (std::size_t d = 0; d < kDirections.size(); ++d) {
+        const Point step = kDirections[d];
+        std::vector<int> luma;
+        for (int s = 0; s < kRayReach && image.bounds().contains(eye + step * s); ++s)
+            luma.push_back(image.ycbcr(eye + step * s).y);
+        reach[d] = std::numeric_limits<double>::infinity();
+        for (std::size_t s = 2; s + 2 < luma.size(); ++s) {
+            const int before = luma[s - 1] + luma[s - 2];
+            const int after = luma[s + 1] + luma[s + 2];
+            if ((after - before) / 2 >= kMinLumaStep) {
+                reach[d] = static_cast<double>(s) * std::hypot(step.x, step.y);
+                break;
+            }
+        }
+    }
+    int within = 0;
+    redArea.forEachPixel([&](Point p) {
+        const double dx = p.x - eye.x;
+        const double dy = p.y - eye.y;
+        const double turns = (std::atan2(dy, dx) + std::numbers::pi / 2) / (std::numbers::pi / 4);
+        const auto nearest = static_cast<std::size_t>((static_cast<int>(std::lround(turns)) % 8 + 8) % 8);
+        if (std::hypot(dx, dy) <= reach[nearest] + 1)
+            ++within;
+    });
+    return redArea.empty() ? 0 : 100 * within / redArea.area();
+}
+
+bool liesOnTheEye(int shareWithinTheEye)
+{
+    return shareWithinTheEye >= kMinSharePercentWithinTheEye;
 }
 
 } // namespace qv::redeye

@@ -5,6 +5,8 @@
 // clearly red, and redder in hue than the iris and skin around it, or far redder, or, where a pink or magenta light
 // has tinted the skin towards the pupil's hue, far more saturated: skin stays pale in any light. And a pupil is ringed
 // by iris: no side of it is redder than the pupil, while a reddish lid, crease or corner runs on beyond its ends.
+// And the pupil lies on the eye that the point was put on: going out from that point, the dark eye gives way to the
+// brighter lids and white, and a red lid or crease lies beyond that step, a red pupil within it.
 #pragma once
 
 #include "ipf/redeye/outline.h"
@@ -30,5 +32,11 @@ bool isRedEye(const Redness& redness);
 
 /// No side of the red area is redder than the pupil.
 bool isRingedOnEverySide(const Redness& redness);
+
+/// The share of `redArea`, in percent, that lies no further from `eye` than the first clear step from dark to bright
+/// on the nearest of eight rays from it.
+int shareWithinTheEye(const Image& image, Point eye, const Rect& redArea);
+
+bool liesOnTheEye(int shareWithinTheEye);
 
 } // namespace qv::redeye

@@ -68,6 +68,8 @@ const char* describe(Refusal refusal)
         return "the pupil is not clearly redder than the iris and skin around it";
     case Refusal::RedRunsOn:
         return "the red runs on beside the pupil, as along a lid or crease";
+    case Refusal::BeyondTheEye:
+        return "the red lies beyond the edge of the eye around the point, as on a lid";
     case Refusal::NothingToRecolour:
         return "nothing within the outline looks like pupil";
     }
@@ -99,6 +101,8 @@ Attempt attemptEye(const Image& still, Point eye)
         return {.refusal = Refusal::NotRed, .redness = redness};
     if (!isRingedOnEverySide(redness))
         return {.refusal = Refusal::RedRunsOn, .redness = redness};
+    if (!liesOnTheEye(shareWithinTheEye(still, eye, redArea(*outline))))
+        return {.refusal = Refusal::BeyondTheEye, .redness = redness};
     std::optional<Correction> correction = retouch(still, *outline, *references);
     if (correction)
         correction->pupil = redArea(*outline);

@@ -19,6 +19,7 @@ enum class Refusal {
     NoColours,
     NotRed,
     RedRunsOn,
+    BeyondTheEye,
     NothingToRecolour
 };
 

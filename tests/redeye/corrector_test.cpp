@@ -255,7 +255,8 @@ TEST(RedEyeSweep, LeavesNoisyEyesThatAreNotRedAlone)
 
 // A dark pupil has no red to seed from, and the nearest red may be a reddish-brown fold or shadow under the lower
 // lid. Grown from there, the "pupil" can be a thin band that runs far out to the sides, and the corrector turns it
-// green. Some such bands are as narrow as a pupil and pass for one: the bound holds what was measured.
+// green. Some such bands are as narrow as a pupil and pass every test of colour, but they lie beyond the step from the
+// dark eye to the lid.
 TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
 {
     constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {180, 120, 90}};
@@ -298,7 +299,7 @@ TEST(RedEyeSweep, LeavesMostDarkEyesAboveAReddishLidAlone)
         }
     }
     std::cout << "dark eyes above a reddish lid: " << patched << " of " << eyes << " patched\n";
-    EXPECT_LE(patched, 1);
+    EXPECT_EQ(patched, 0);
 }
 
 // The inner corner of an eye and the creases of its upper lid are often reddish too, and lie within the seed search's
@@ -395,6 +396,38 @@ TEST(RedEye, LeavesAReddishFoldThatRunsOnBesideTheDarkPupilAlone)
             const bool red = pupil == DrawnEye::kRedPupil;
             EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + fold.pointBelowCentre})), red)
                 << "fold " << fold.fold << (red ? ", red pupil" : ", dark pupil");
+        }
+    }
+}
+
+// A reddish band on the lower lid of a dark-brown eye, below an eye point that lies on the dark pupil or a little
+// below it, as a face detector puts it: the band gets through every test of colour, and no side of it is redder. It
+// lies beyond the step from the dark eye to the lid; a red pupil in the same eye lies within it and is corrected.
+TEST(RedEye, LeavesARedLowerLidBeyondTheEyeAroundThePointAlone)
+{
+    struct Case {
+        float radius;
+        float bandOffset;
+        float bandDepth;
+        Still::Layout layout;
+        int pointBelowCentre;
+        std::uint64_t noise;
+    };
+    const Case cases[] = {
+        {5, 2.7f, 7.2f, Still::Rgbx, 4, 9010},
+        {4, 1.8f, 4.8f, Still::I420, 0, 8863},
+    };
+    for (const Case& band : cases) {
+        for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
+            const DrawnEye eye = {64, 48, band.radius, pupil, {55, 35, 22}};
+            sim::Picture picture = sim::skinPicture(kWidth, kHeight, DrawnEye::kSkin);
+            drawEye(picture, eye);
+            drawLowerLidBand(picture, eye, band.bandOffset, band.bandDepth, {120, 60, 48});
+            addNoise(picture, 2, band.noise);
+            Still still(picture, band.layout);
+            const bool red = pupil == DrawnEye::kRedPupil;
+            EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + band.pointBelowCentre})), red)
+                << "radius " << band.radius << (red ? ", red pupil" : ", dark pupil");
         }
     }
 }

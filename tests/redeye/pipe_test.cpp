@@ -354,7 +354,7 @@ TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
     }
     std::cout << unchanged << " of " << plain << " plain photographs unchanged, " << fixed << " of " << pupils
               << " red pupils corrected\n";
-    EXPECT_GE(unchanged * 100, plain * 97);
+    EXPECT_EQ(unchanged, plain);
     EXPECT_GE(fixed * 100, pupils * 70);
 }
 
