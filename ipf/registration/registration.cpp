@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numeric>
 
 namespace qv::hdr {
 namespace {
@@ -19,19 +20,96 @@ constexpr int kFewestTargetPoints = 400;
 constexpr double kSettledMove = 0.01;
 
 /// A match is a clear minimum of the frames' differences: moved by this many pixels either way along either axis, it
-/// leaves them further apart by more than the margin. Frames whose model was right have measured up to 0.96 of the
-/// nearest move, so the margin refuses a few of them; most that ran astray measured 0.97 or more.
+/// must leave the frames further apart at significantly more sample points than it brings them closer. The points
+/// where the match is nearer, less those where it is further, must outnumber this many times the square root of both
+/// together (points where the two are equally near say nothing). With each point as likely to go either way, that
+/// happens by chance about once in 30000. A model that the steps settled in the wrong place is a shallow minimum at
+/// best: on frames of known motion made from photographs, such models scored 3.1 at most (but one, 14 pixels off at
+/// a corner, 5.9), and right ones 5 or more unless the noise was heavy.
 constexpr double kProbeMove = 2;
-constexpr float kClearMinimum = 0.95F;
+constexpr double kSignificance = 4;
 
-/// The median of the frames' differences at the sample points.
-float typicalMismatch(std::vector<float> mismatches)
+/// Sample points that a model brings nearer the anchor than another model, and those that it takes further away.
+struct Comparison {
+    int nearer = 0;
+    int further = 0;
+
+    bool isSignificant() const
+    {
+        return nearer > further && nearer - further > kSignificance * std::sqrt(nearer + further);
+    }
+};
+
+/// The frame's values with its exposure matched to the anchor's by rank: each value becomes the anchor value of the
+/// same rank, and values that tie share the mean of their ranks' anchor values. This takes out what the exposure
+/// tables could not match, such as crushed blacks and clipped whites, before the frames are compared.
+std::vector<double> matchedByRank(std::span<const int> frame, std::vector<int> anchor)
 {
-    if (mismatches.empty())
-        return std::numeric_limits<float>::infinity();
-    const auto middle = mismatches.begin() + std::ssize(mismatches) / 2;
-    std::ranges::nth_element(mismatches, middle);
+    std::ranges::sort(anchor);
+    std::vector<std::size_t> order(frame.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t index) { return frame[index]; });
+    std::vector<double> matched(frame.size());
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t last = first + 1;
+        while (last < order.size() && frame[order[last]] == frame[order[first]])
+            ++last;
+        const double share = std::accumulate(anchor.begin() + static_cast<std::ptrdiff_t>(first),
+                                             anchor.begin() + static_cast<std::ptrdiff_t>(last), 0.0) /
+                             static_cast<double>(last - first);
+        for (std::size_t rank = first; rank < last; ++rank)
+            matched[order[rank]] = share;
+        first = last;
+    }
+    return matched;
+}
+
+/// How far the frame lies from the anchor at each point that both models take inside it, after its exposure has been
+/// matched there. The second is for `other`.
+std::pair<std::vector<double>, std::vector<double>> matchedDistances(std::span<const int> anchor,
+                                                                     std::span<const std::optional<int>> frame,
+                                                                     std::span<const std::optional<int>> other)
+{
+    std::vector<int> anchorValues;
+    std::vector<int> frameValues;
+    std::vector<int> otherValues;
+    for (std::size_t index = 0; index < anchor.size(); ++index) {
+        if (frame[index] && other[index]) {
+            anchorValues.push_back(anchor[index]);
+            frameValues.push_back(*frame[index]);
+            otherValues.push_back(*other[index]);
+        }
+    }
+    std::pair<std::vector<double>, std::vector<double>> distances = {matchedByRank(frameValues, anchorValues),
+                                                                     matchedByRank(otherValues, anchorValues)};
+    for (std::size_t index = 0; index < anchorValues.size(); ++index) {
+        distances.first[index] = std::abs(distances.first[index] - anchorValues[index]);
+        distances.second[index] = std::abs(distances.second[index] - anchorValues[index]);
+    }
+    return distances;
+}
+
+/// The median of the frames' differences at the points, after their exposures have been matched there.
+double typicalMismatch(std::span<const int> anchor, std::span<const std::optional<int>> frame)
+{
+    std::vector<double> distances = matchedDistances(anchor, frame, frame).first;
+    if (distances.empty())
+        return std::numeric_limits<double>::infinity();
+    const auto middle = distances.begin() + std::ssize(distances) / 2;
+    std::ranges::nth_element(distances, middle);
     return *middle;
+}
+
+Comparison compare(std::span<const int> anchor, std::span<const std::optional<int>> frame,
+                   std::span<const std::optional<int>> other)
+{
+    const auto [distances, otherDistances] = matchedDistances(anchor, frame, other);
+    Comparison comparison;
+    for (std::size_t index = 0; index < distances.size(); ++index) {
+        comparison.nearer += distances[index] < otherDistances[index] ? 1 : 0;
+        comparison.further += distances[index] > otherDistances[index] ? 1 : 0;
+    }
+    return comparison;
 }
 
 bool isWithin(int value, int lowest, int highest)
@@ -102,46 +180,65 @@ private:
         }
     }
 
-    /// Keeps the model or none, whichever leaves the frames closer, and says whether that is a clear minimum of
-    /// their differences. A step only follows the slope of those differences: beyond the reach of the coarsest level
-    /// the steps wander, and where the exposures do not quite match they creep. Either ends in a model that looks like
-    /// a result, and must not reach the warp as one.
+    /// Keeps the model or none, whichever is a clear minimum of the frames' differences (the closer one first), and
+    /// says whether either was. A step only follows the slope of those differences: beyond the reach of the coarsest
+    /// level the steps wander, and where the exposures do not quite match they creep. Either ends in a model that
+    /// looks like a result, and must not reach the warp as one.
     bool settle()
     {
-        const std::vector<Pixel> points = samplePoints(0);
-        const LevelSize size = frame_.level(0).size;
-        const std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
-        const auto mismatchOf = [&](const MotionModel& model) {
-            return typicalMismatch(mismatchesAt(anchor, frame_.level(0), points, model));
-        };
+        const LevelImage frame = frame_.level(0);
         MotionModel none(model_.kind());
-        none.start(focalLengths(0), size);
-        const float found = mismatchOf(model_);
-        if (const float unmoved = mismatchOf(none); unmoved < found) {
-            model_ = none;
-            return settle(unmoved, mismatchOf, size);
+        none.start(focalLengths(0), frame.size);
+        std::array candidates = {candidate(model_, false), candidate(none, true)};
+        if (candidates[1].mismatch < candidates[0].mismatch)
+            std::swap(candidates[0], candidates[1]);
+        for (const Candidate& candidate : candidates) {
+            bool isBlind = true;
+            bool isClear = true;
+            for (const Position& move :
+                 {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
+                MotionModel moved = candidate.model;
+                moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, frame.size);
+                const Comparison comparison =
+                    compare(candidate.anchor, candidate.values, smoothedUnder(frame, candidate.points, moved));
+                isBlind = isBlind && comparison.nearer + comparison.further == 0;
+                isClear = isClear && comparison.isSignificant();
+                if (!isClear && !isBlind)
+                    break;
+            }
+            // Frames that offer nothing to go by keep the model they started with; a model that the steps moved must
+            // show that it is better. Steps that took the frame out of sight of every sample point moved it blindly.
+            if (isClear || (isBlind && candidate.isStart)) {
+                model_ = candidate.model;
+                return true;
+            }
         }
-        return settle(found, mismatchOf, size);
+        return false;
     }
 
-    template <typename MismatchOf>
-    bool settle(float mismatch, const MismatchOf& mismatchOf, LevelSize size) const
+    /// A model as the verdict sees it at level 0: where it samples, and what it finds there.
+    struct Candidate {
+        MotionModel model;
+        bool isStart;
+        std::vector<Pixel> points;
+        std::vector<int> anchor;
+        std::vector<std::optional<int>> values; ///< the frame's, under the model
+        double mismatch;
+    };
+
+    Candidate candidate(const MotionModel& model, bool isStart) const
     {
-        float nearest = std::numeric_limits<float>::infinity();
-        for (const Position& move : {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
-            MotionModel moved = model_;
-            moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, size);
-            nearest = std::min(nearest, mismatchOf(moved));
-        }
-        // Frames that offer nothing to go by keep the model they started with.
-        const bool isBlind = std::isinf(mismatch) || (mismatch == 0 && nearest == 0);
-        return isBlind || mismatch < kClearMinimum * nearest;
+        std::vector<Pixel> points = samplePoints(0, model);
+        std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
+        std::vector<std::optional<int>> values = smoothedUnder(frame_.level(0), points, model);
+        const double mismatch = typicalMismatch(anchor, values);
+        return {model, isStart, std::move(points), std::move(anchor), std::move(values), mismatch};
     }
 
     Transform increment(int level, FocalLengths focal) const
     {
         const LevelImage frame = frame_.level(level);
-        const LinearSystem system = linearise(anchor_.level(level), frame, samplePoints(level), model_, focal);
+        const LinearSystem system = linearise(anchor_.level(level), frame, samplePoints(level, model_), model_, focal);
         const std::optional<Parameters> fitted =
             system.height() > system.width ? fitRobustly(system, selectWeightFunction("tukey"), record_.fitPasses)
                                            : std::nullopt;
@@ -150,10 +247,11 @@ private:
         return incrementOf(model_.kind(), fitted.value_or(restingParameters(model_.kind())), focal, frame.size);
     }
 
-    std::vector<Pixel> samplePoints(int level) const
+    /// On the grid, those of the overlap that `model` leaves.
+    std::vector<Pixel> samplePoints(int level, const MotionModel& model) const
     {
         if (record_.matchMode != kMatchOnPoints)
-            return gridPoints(model_, frame_.level(level).size, record_.targetPoints);
+            return gridPoints(model, frame_.level(level).size, record_.targetPoints);
         const int shift = listLevel() - level;
         std::vector<Pixel> points = listed_;
         for (Pixel& point : points)
