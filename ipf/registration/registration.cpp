@@ -19,95 +19,117 @@ constexpr int kFewestTargetPoints = 400;
 /// A step that moves no corner further than this, in pixels of its level, is the last of that level.
 constexpr double kSettledMove = 0.01;
 
-/// A match is a clear minimum of the frames' differences: moved by this many pixels either way along either axis, it
-/// must leave the frames further apart at significantly more sample points than it brings them closer. The points
-/// where the match is nearer, less those where it is further, must outnumber this many times the square root of both
-/// together (points where the two are equally near say nothing). With each point as likely to go either way, that
-/// happens by chance about once in 30000. A model that the steps settled in the wrong place is a shallow minimum at
-/// best: on frames of known motion made from photographs, such models scored 3.1 at most (but one, 14 pixels off at
-/// a corner, 5.9), and right ones 5 or more unless the noise was heavy.
+/// A match is a clear peak of the frames' likeness at the sample points: moved by this many pixels either way along
+/// either axis, it must leave the frames less alike at significantly more points than it makes them more alike. The
+/// points where the match is more alike, less those where it is less, must outnumber this many times the square root
+/// of both together (points where the two are equally alike say nothing). With each point as likely to go either way,
+/// that happens by chance about once in 30000. The likeness at a point is the correlation of a patch around it, with
+/// each patch's own mean taken out and its spread divided out: across a real pair the local tone differs, slowly over
+/// the frame, by more than the exposure tables can match (tone curves, vignetting, crushed blacks, clipped whites),
+/// and a patch's gain and offset take that out, where single values at a point keep it. Models that the steps
+/// settled in the wrong place mostly fall short of the bound; on frames of known motion made from photographs, with
+/// noise of their own in both frames, the few wrong ones above it were half right, a pixel or two off at the sample
+/// points and 14 to 27 at a corner.
 constexpr double kProbeMove = 2;
 constexpr double kSignificance = 4;
 
-/// Sample points that a model brings nearer the anchor than another model, and those that it takes further away.
-struct Comparison {
-    int nearer = 0;
-    int further = 0;
+/// A lead is a count in units of its own spread by chance, so leads less than this apart cannot be told apart. The
+/// model that the steps moved goes first only when its lead is clearly the larger: in a steady frame a model that
+/// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
+constexpr double kLeadSpread = 1;
 
-    bool isSignificant() const
-    {
-        return nearer > further && nearer - further > kSignificance * std::sqrt(nearer + further);
-    }
+/// The patch around a sample point is 7 x 7 pixels.
+constexpr int kPatchReach = 3;
+constexpr int kPatchSide = 2 * kPatchReach + 1;
+constexpr std::size_t kPatchArea = kPatchSide * kPatchSide;
+
+/// Below this sum of squares, in squared luma levels, a patch is flat: interpolation can leave a flat patch a trace of
+/// spread from rounding alone, and the correlation of such a trace means nothing.
+constexpr double kFlatSpread = 1e-9;
+
+using Patch = std::array<double, kPatchArea>;
+
+/// Sample points where one model makes the frames more alike than another, and those where it makes them less.
+struct Comparison {
+    int higher = 0;
+    int lower = 0;
+
+    bool isBlind() const { return higher + lower == 0; }
+
+    /// How many standard deviations of chance the lead is; none where no point tells.
+    double lead() const { return isBlind() ? 0 : (higher - lower) / std::sqrt(static_cast<double>(higher + lower)); }
 };
 
-/// The frame's values with its exposure matched to the anchor's by rank: each value becomes the anchor value of the
-/// same rank, and values that tie share the mean of their ranks' anchor values. This takes out what the exposure
-/// tables could not match, such as crushed blacks and clipped whites, before the frames are compared.
-std::vector<double> matchedByRank(std::span<const int> frame, std::vector<int> anchor)
+/// The patch less its mean, and the square root of its sum of squares; none when the patch is flat.
+std::optional<double> centre(Patch& patch)
 {
-    std::ranges::sort(anchor);
-    std::vector<std::size_t> order(frame.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, {}, [&](std::size_t index) { return frame[index]; });
-    std::vector<double> matched(frame.size());
-    for (std::size_t first = 0; first < order.size();) {
-        std::size_t last = first + 1;
-        while (last < order.size() && frame[order[last]] == frame[order[first]])
-            ++last;
-        const double share = std::accumulate(anchor.begin() + static_cast<std::ptrdiff_t>(first),
-                                             anchor.begin() + static_cast<std::ptrdiff_t>(last), 0.0) /
-                             static_cast<double>(last - first);
-        for (std::size_t rank = first; rank < last; ++rank)
-            matched[order[rank]] = share;
-        first = last;
+    const double mean = std::accumulate(patch.begin(), patch.end(), 0.0) / static_cast<double>(kPatchArea);
+    double squares = 0;
+    for (double& sample : patch) {
+        sample -= mean;
+        squares += sample * sample;
     }
-    return matched;
+    return squares > kFlatSpread ? std::optional(std::sqrt(squares)) : std::nullopt;
 }
 
-/// How far the frame lies from the anchor at each point that both models take inside it, after its exposure has been
-/// matched there. The second is for `other`.
-std::pair<std::vector<double>, std::vector<double>> matchedDistances(std::span<const int> anchor,
-                                                                     std::span<const std::optional<int>> frame,
-                                                                     std::span<const std::optional<int>> other)
+/// The anchor around `point`, centred; none unless all of it lies inside the anchor and it is not flat.
+std::optional<std::pair<Patch, double>> anchorPatch(const LevelImage& anchor, Pixel point)
 {
-    std::vector<int> anchorValues;
-    std::vector<int> frameValues;
-    std::vector<int> otherValues;
-    for (std::size_t index = 0; index < anchor.size(); ++index) {
-        if (frame[index] && other[index]) {
-            anchorValues.push_back(anchor[index]);
-            frameValues.push_back(*frame[index]);
-            otherValues.push_back(*other[index]);
+    if (point.x < kPatchReach || point.y < kPatchReach || point.x + kPatchReach >= anchor.size.width ||
+        point.y + kPatchReach >= anchor.size.height)
+        return std::nullopt;
+    Patch patch;
+    std::size_t next = 0;
+    for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
+        for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x)
+            patch[next++] = *anchor.at({x, y});
+    }
+    const std::optional<double> spread = centre(patch);
+    if (!spread)
+        return std::nullopt;
+    return std::pair(patch, *spread);
+}
+
+/// The frame where `matrix` takes the patch around `point`, resampled bilinearly and centred; none unless all of it
+/// lies inside the frame and it is not flat.
+std::optional<std::pair<Patch, double>> framePatch(const LevelImage& frame, Pixel point, const Transform& matrix)
+{
+    const auto right = static_cast<double>(frame.size.width - 2);
+    const auto bottom = static_cast<double>(frame.size.height - 2);
+    Patch patch;
+    std::size_t next = 0;
+    for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
+        for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x) {
+            const auto row = [&](int first) { return matrix[first] * x + matrix[first + 1] * y + matrix[first + 2]; };
+            const double depth = row(6);
+            const double atX = row(0) / depth;
+            const double atY = row(3) / depth;
+            const bool inside = atX >= 0 && atX <= right && atY >= 0 && atY <= bottom; // NaN is not
+            if (!inside)
+                return std::nullopt;
+            const Pixel pixel = {static_cast<int>(atX), static_cast<int>(atY)};
+            const double shareX = atX - pixel.x;
+            const double shareY = atY - pixel.y;
+            const std::uint8_t* upper = frame.at(pixel);
+            const std::uint8_t* lower = upper + frame.stride;
+            patch[next++] = (upper[0] * (1 - shareX) + upper[1] * shareX) * (1 - shareY) +
+                            (lower[0] * (1 - shareX) + lower[1] * shareX) * shareY;
         }
     }
-    std::pair<std::vector<double>, std::vector<double>> distances = {matchedByRank(frameValues, anchorValues),
-                                                                     matchedByRank(otherValues, anchorValues)};
-    for (std::size_t index = 0; index < anchorValues.size(); ++index) {
-        distances.first[index] = std::abs(distances.first[index] - anchorValues[index]);
-        distances.second[index] = std::abs(distances.second[index] - anchorValues[index]);
-    }
-    return distances;
+    const std::optional<double> spread = centre(patch);
+    if (!spread)
+        return std::nullopt;
+    return std::pair(patch, *spread);
 }
 
-/// The median of the frames' differences at the points, after their exposures have been matched there.
-double typicalMismatch(std::span<const int> anchor, std::span<const std::optional<int>> frame)
+Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
 {
-    std::vector<double> distances = matchedDistances(anchor, frame, frame).first;
-    if (distances.empty())
-        return std::numeric_limits<double>::infinity();
-    const auto middle = distances.begin() + std::ssize(distances) / 2;
-    std::ranges::nth_element(distances, middle);
-    return *middle;
-}
-
-Comparison compare(std::span<const int> anchor, std::span<const std::optional<int>> frame,
-                   std::span<const std::optional<int>> other)
-{
-    const auto [distances, otherDistances] = matchedDistances(anchor, frame, other);
     Comparison comparison;
-    for (std::size_t index = 0; index < distances.size(); ++index) {
-        comparison.nearer += distances[index] < otherDistances[index] ? 1 : 0;
-        comparison.further += distances[index] > otherDistances[index] ? 1 : 0;
+    for (std::size_t index = 0; index < likeness.size(); ++index) {
+        if (likeness[index] && other[index]) {
+            comparison.higher += *likeness[index] > *other[index] ? 1 : 0;
+            comparison.lower += *likeness[index] < *other[index] ? 1 : 0;
+        }
     }
     return comparison;
 }
@@ -180,35 +202,21 @@ private:
         }
     }
 
-    /// Keeps the model or none, whichever is a clear minimum of the frames' differences (the closer one first), and
-    /// says whether either was. A step only follows the slope of those differences: beyond the reach of the coarsest
+    /// Keeps the model or none, whichever is a clear peak of the frames' likeness (the clearer one first), and says
+    /// whether either was. A step only follows the slope of the frames' differences: beyond the reach of the coarsest
     /// level the steps wander, and where the exposures do not quite match they creep. Either ends in a model that
     /// looks like a result, and must not reach the warp as one.
     bool settle()
     {
-        const LevelImage frame = frame_.level(0);
         MotionModel none(model_.kind());
-        none.start(focalLengths(0), frame.size);
+        none.start(focalLengths(0), frame_.level(0).size);
         std::array candidates = {candidate(model_, false), candidate(none, true)};
-        if (candidates[1].mismatch < candidates[0].mismatch)
+        if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
             std::swap(candidates[0], candidates[1]);
         for (const Candidate& candidate : candidates) {
-            bool isBlind = true;
-            bool isClear = true;
-            for (const Position& move :
-                 {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
-                MotionModel moved = candidate.model;
-                moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, frame.size);
-                const Comparison comparison =
-                    compare(candidate.anchor, candidate.values, smoothedUnder(frame, candidate.points, moved));
-                isBlind = isBlind && comparison.nearer + comparison.further == 0;
-                isClear = isClear && comparison.isSignificant();
-                if (!isClear && !isBlind)
-                    break;
-            }
             // Frames that offer nothing to go by keep the model they started with; a model that the steps moved must
             // show that it is better. Steps that took the frame out of sight of every sample point moved it blindly.
-            if (isClear || (isBlind && candidate.isStart)) {
+            if (candidate.lead > kSignificance || (candidate.isBlind && candidate.isStart)) {
                 model_ = candidate.model;
                 return true;
             }
@@ -216,23 +224,54 @@ private:
         return false;
     }
 
-    /// A model as the verdict sees it at level 0: where it samples, and what it finds there.
+    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, and whether no point
+    /// could tell it from any of them.
     struct Candidate {
         MotionModel model;
         bool isStart;
-        std::vector<Pixel> points;
-        std::vector<int> anchor;
-        std::vector<std::optional<int>> values; ///< the frame's, under the model
-        double mismatch;
+        double lead;
+        bool isBlind;
     };
 
     Candidate candidate(const MotionModel& model, bool isStart) const
     {
-        std::vector<Pixel> points = samplePoints(0, model);
-        std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
-        std::vector<std::optional<int>> values = smoothedUnder(frame_.level(0), points, model);
-        const double mismatch = typicalMismatch(anchor, values);
-        return {model, isStart, std::move(points), std::move(anchor), std::move(values), mismatch};
+        const LevelImage frame = frame_.level(0);
+        const std::vector<Pixel> points = samplePoints(0, model);
+        std::vector<std::optional<std::pair<Patch, double>>> anchor;
+        anchor.reserve(points.size());
+        for (const Pixel point : points)
+            anchor.push_back(anchorPatch(anchor_.level(0), point));
+        const std::vector<std::optional<double>> likeness = likenessUnder(anchor, points, model);
+
+        Candidate judged = {model, isStart, std::numeric_limits<double>::infinity(), true};
+        for (const Position& move : {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
+            MotionModel moved = model;
+            moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, frame.size);
+            const Comparison comparison = compare(likeness, likenessUnder(anchor, points, moved));
+            judged.lead = std::min(judged.lead, comparison.lead());
+            judged.isBlind = judged.isBlind && comparison.isBlind();
+        }
+        return judged;
+    }
+
+    /// The correlation of the anchor's patch around each point with the frame's where the model takes it; none where
+    /// either patch is flat or does not lie wholly inside its frame.
+    std::vector<std::optional<double>> likenessUnder(std::span<const std::optional<std::pair<Patch, double>>> anchor,
+                                                     std::span<const Pixel> points, const MotionModel& model) const
+    {
+        const LevelImage frame = frame_.level(0);
+        std::vector<std::optional<double>> likeness(points.size());
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            if (!anchor[index])
+                continue;
+            const std::optional<std::pair<Patch, double>> seen = framePatch(frame, points[index], model.matrix());
+            if (!seen)
+                continue;
+            const auto& [anchorSamples, anchorSpread] = *anchor[index];
+            likeness[index] = std::inner_product(anchorSamples.begin(), anchorSamples.end(), seen->first.begin(), 0.0) /
+                              (anchorSpread * seen->second);
+        }
+        return likeness;
     }
 
     Transform increment(int level, FocalLengths focal) const
