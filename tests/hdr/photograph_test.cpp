@@ -82,8 +82,9 @@ TEST(Photographs, EveryBracketFrameRegistersWithinTwoPixelsOrSaysItCannot)
         std::ranges::nth_element(distances, distances.begin() + std::ssize(distances) / 2);
         EXPECT_LT(distances[distances.size() / 2], 2) << row.at(2);
     }
-    // Those it cannot match lose no more than their share of the capture; most brackets are held steadily enough.
-    EXPECT_GE(4 * matched, 3 * std::ssize(truth));
+    // Those it cannot match lose HDR for that capture, which nine in ten must keep: local tone that differs slowly
+    // across a real pair must not make it refuse frames that did register.
+    EXPECT_GE(10 * matched, 9 * std::ssize(truth));
 }
 
 /// A frame of known motion made from a photograph: the scene moved by (shiftX, shiftY) pixels and turned about the
