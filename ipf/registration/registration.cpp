@@ -30,7 +30,7 @@ constexpr double kSettledMove = 0.01;
 /// settled in the wrong place mostly fall short of the bound; on frames of known motion made from photographs, with
 /// noise of their own in both frames, the few wrong ones above it were half right, a pixel or two off at the sample
 /// points and 14 to 27 at a corner.
-constexpr double kProbeMove = 2;
+constexpr int kProbeMove = 2;
 constexpr double kSignificance = 4;
 
 /// A lead is a count in units of its own spread by chance, so leads less than this apart cannot be told apart. The
@@ -43,11 +43,18 @@ constexpr int kPatchReach = 3;
 constexpr int kPatchSide = 2 * kPatchReach + 1;
 constexpr std::size_t kPatchArea = kPatchSide * kPatchSide;
 
+/// The model itself, then the model moved either way along either axis.
+constexpr std::array<Pixel, 5> kProbes = {
+    {{0, 0}, {kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}};
+
 /// Below this sum of squares, in squared luma levels, a patch is flat: interpolation can leave a flat patch a trace of
 /// spread from rounding alone, and the correlation of such a trace means nothing.
 constexpr double kFlatSpread = 1e-9;
 
 using Patch = std::array<double, kPatchArea>;
+
+/// A patch less its mean, with the square root of its sum of squares; none where it cannot be measured.
+using View = std::optional<std::pair<Patch, double>>;
 
 /// Sample points where one model makes the frames more alike than another, and those where it makes them less.
 struct Comparison {
@@ -73,7 +80,7 @@ std::optional<double> centre(Patch& patch)
 }
 
 /// The anchor around `point`, centred; none unless all of it lies inside the anchor and it is not flat.
-std::optional<std::pair<Patch, double>> anchorPatch(const LevelImage& anchor, Pixel point)
+View anchorPatch(const LevelImage& anchor, Pixel point)
 {
     if (point.x < kPatchReach || point.y < kPatchReach || point.x + kPatchReach >= anchor.size.width ||
         point.y + kPatchReach >= anchor.size.height)
@@ -90,13 +97,22 @@ std::optional<std::pair<Patch, double>> anchorPatch(const LevelImage& anchor, Pi
     return std::pair(patch, *spread);
 }
 
-/// The frame where `matrix` takes the patch around `point`, resampled bilinearly and centred; none unless all of it
-/// lies inside the frame and it is not flat.
-std::optional<std::pair<Patch, double>> framePatch(const LevelImage& frame, Pixel point, const Transform& matrix)
+/// The correlation of the anchor's centred patch `known` around `point` with the frame where `matrix` takes that
+/// patch, and with the frame where each of the moved models of `kProbes` takes it, resampled bilinearly; none where the
+/// frame's patch does not lie wholly inside it or is flat. A whole move keeps the share of each sample between its
+/// neighbours.
+std::array<std::optional<double>, kProbes.size()>
+likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, const std::pair<Patch, double>& known)
 {
     const auto right = static_cast<double>(frame.size.width - 2);
     const auto bottom = static_cast<double>(frame.size.height - 2);
-    Patch patch;
+    std::array<std::ptrdiff_t, kPatchArea> offsets{};
+    Patch sharesX{};
+    Patch sharesY{};
+    double leftmost = std::numeric_limits<double>::infinity();
+    double rightmost = -leftmost;
+    double topmost = leftmost;
+    double bottommost = -leftmost;
     std::size_t next = 0;
     for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
         for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x) {
@@ -104,22 +120,53 @@ std::optional<std::pair<Patch, double>> framePatch(const LevelImage& frame, Pixe
             const double depth = row(6);
             const double atX = row(0) / depth;
             const double atY = row(3) / depth;
-            const bool inside = atX >= 0 && atX <= right && atY >= 0 && atY <= bottom; // NaN is not
-            if (!inside)
-                return std::nullopt;
-            const Pixel pixel = {static_cast<int>(atX), static_cast<int>(atY)};
-            const double shareX = atX - pixel.x;
-            const double shareY = atY - pixel.y;
-            const std::uint8_t* upper = frame.at(pixel);
-            const std::uint8_t* lower = upper + frame.stride;
-            patch[next++] = (upper[0] * (1 - shareX) + upper[1] * shareX) * (1 - shareY) +
-                            (lower[0] * (1 - shareX) + lower[1] * shareX) * shareY;
+            const bool nearby = atX >= -kProbeMove && atX <= right + kProbeMove && atY >= -kProbeMove &&
+                                atY <= bottom + kProbeMove; // NaN is not
+            if (!nearby)
+                return {};
+            const Pixel pixel = {static_cast<int>(std::floor(atX)), static_cast<int>(std::floor(atY))};
+            offsets[next] = pixel.y * frame.stride + pixel.x;
+            sharesX[next] = atX - pixel.x;
+            sharesY[next] = atY - pixel.y;
+            leftmost = std::min(leftmost, atX);
+            rightmost = std::max(rightmost, atX);
+            topmost = std::min(topmost, atY);
+            bottommost = std::max(bottommost, atY);
+            ++next;
         }
     }
-    const std::optional<double> spread = centre(patch);
-    if (!spread)
-        return std::nullopt;
-    return std::pair(patch, *spread);
+    std::array<std::optional<double>, kProbes.size()> likeness;
+    for (std::size_t probe = 0; probe < kProbes.size(); ++probe) {
+        const Pixel move = kProbes[probe];
+        const bool inside = leftmost + move.x >= 0 && rightmost + move.x <= right && topmost + move.y >= 0 &&
+                            bottommost + move.y <= bottom;
+        if (!inside)
+            continue;
+        const std::ptrdiff_t shift = move.y * frame.stride + move.x;
+        Patch seen;
+        double total = 0;
+        for (std::size_t index = 0; index < kPatchArea; ++index) {
+            const std::uint8_t* upper = frame.data + (offsets[index] + shift);
+            const std::uint8_t* lower = upper + frame.stride;
+            const double shareX = sharesX[index];
+            const double shareY = sharesY[index];
+            seen[index] = (upper[0] * (1 - shareX) + upper[1] * shareX) * (1 - shareY) +
+                          (lower[0] * (1 - shareX) + lower[1] * shareX) * shareY;
+            total += seen[index];
+        }
+        // Centred, its sum of squares and its product with the anchor's patch, in one pass.
+        const double mean = total / static_cast<double>(kPatchArea);
+        double squares = 0;
+        double product = 0;
+        for (std::size_t index = 0; index < kPatchArea; ++index) {
+            const double centred = seen[index] - mean;
+            squares += centred * centred;
+            product += known.first[index] * centred;
+        }
+        if (squares > kFlatSpread)
+            likeness[probe] = product / (known.second * std::sqrt(squares));
+    }
+    return likeness;
 }
 
 Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
@@ -235,43 +282,29 @@ private:
 
     Candidate candidate(const MotionModel& model, bool isStart) const
     {
+        const LevelImage anchor = anchor_.level(0);
         const LevelImage frame = frame_.level(0);
         const std::vector<Pixel> points = samplePoints(0, model);
-        std::vector<std::optional<std::pair<Patch, double>>> anchor;
-        anchor.reserve(points.size());
-        for (const Pixel point : points)
-            anchor.push_back(anchorPatch(anchor_.level(0), point));
-        const std::vector<std::optional<double>> likeness = likenessUnder(anchor, points, model);
+        std::array<std::vector<std::optional<double>>, kProbes.size()> likeness;
+        for (auto& under : likeness)
+            under.resize(points.size());
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const View known = anchorPatch(anchor, points[index]);
+            if (!known)
+                continue;
+            const std::array<std::optional<double>, kProbes.size()> seen =
+                likenessAround(frame, points[index], model.matrix(), *known);
+            for (std::size_t probe = 0; probe < kProbes.size(); ++probe)
+                likeness[probe][index] = seen[probe];
+        }
 
         Candidate judged = {model, isStart, std::numeric_limits<double>::infinity(), true};
-        for (const Position& move : {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
-            MotionModel moved = model;
-            moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, frame.size);
-            const Comparison comparison = compare(likeness, likenessUnder(anchor, points, moved));
+        for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
+            const Comparison comparison = compare(likeness.front(), likeness[probe]);
             judged.lead = std::min(judged.lead, comparison.lead());
             judged.isBlind = judged.isBlind && comparison.isBlind();
         }
         return judged;
-    }
-
-    /// The correlation of the anchor's patch around each point with the frame's where the model takes it; none where
-    /// either patch is flat or does not lie wholly inside its frame.
-    std::vector<std::optional<double>> likenessUnder(std::span<const std::optional<std::pair<Patch, double>>> anchor,
-                                                     std::span<const Pixel> points, const MotionModel& model) const
-    {
-        const LevelImage frame = frame_.level(0);
-        std::vector<std::optional<double>> likeness(points.size());
-        for (std::size_t index = 0; index < points.size(); ++index) {
-            if (!anchor[index])
-                continue;
-            const std::optional<std::pair<Patch, double>> seen = framePatch(frame, points[index], model.matrix());
-            if (!seen)
-                continue;
-            const auto& [anchorSamples, anchorSpread] = *anchor[index];
-            likeness[index] = std::inner_product(anchorSamples.begin(), anchorSamples.end(), seen->first.begin(), 0.0) /
-                              (anchorSpread * seen->second);
-        }
-        return likeness;
     }
 
     Transform increment(int level, FocalLengths focal) const
