@@ -47,9 +47,12 @@ constexpr std::size_t kPatchArea = kPatchSide * kPatchSide;
 constexpr std::array<Pixel, 5> kProbes = {
     {{0, 0}, {kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}};
 
-/// Below this sum of squares, in squared luma levels, a patch is flat: interpolation can leave a flat patch a trace of
-/// spread from rounding alone, and the correlation of such a trace means nothing.
-constexpr double kFlatSpread = 1e-9;
+/// At or below this sum of squares, in squared luma levels, a patch is flat. Luma is held in whole levels, so a patch
+/// whose values all lie within one level of each other (a clipped white, a crushed black, a ramp shallower than a level
+/// across the patch) holds nothing that rounding alone could not have made, and values within a span of one level
+/// spread by at most half a level. Resampling takes each value between its neighbours, so a resampled patch keeps that
+/// bound. The correlation of such a patch is a correlation of rounding and noise.
+constexpr double kFlatSpread = kPatchArea * 0.5 * 0.5;
 
 using Patch = std::array<double, kPatchArea>;
 
