@@ -112,6 +112,9 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
     std::array<std::ptrdiff_t, kPatchArea> offsets{};
     Patch sharesX{};
     Patch sharesY{};
+    Patch restsX{};
+    Patch restsY{};
+    bool onGrid = true;
     double leftmost = std::numeric_limits<double>::infinity();
     double rightmost = -leftmost;
     double topmost = leftmost;
@@ -131,6 +134,9 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
             offsets[next] = pixel.y * frame.stride + pixel.x;
             sharesX[next] = atX - pixel.x;
             sharesY[next] = atY - pixel.y;
+            restsX[next] = 1 - sharesX[next];
+            restsY[next] = 1 - sharesY[next];
+            onGrid = onGrid && sharesX[next] == 0 && sharesY[next] == 0;
             leftmost = std::min(leftmost, atX);
             rightmost = std::max(rightmost, atX);
             topmost = std::min(topmost, atY);
@@ -150,11 +156,14 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
         double total = 0;
         for (std::size_t index = 0; index < kPatchArea; ++index) {
             const std::uint8_t* upper = frame.data + (offsets[index] + shift);
-            const std::uint8_t* lower = upper + frame.stride;
-            const double shareX = sharesX[index];
-            const double shareY = sharesY[index];
-            seen[index] = (upper[0] * (1 - shareX) + upper[1] * shareX) * (1 - shareY) +
-                          (lower[0] * (1 - shareX) + lower[1] * shareX) * shareY;
+            if (onGrid) {
+                // Where the model takes every pixel onto a pixel, resampling gives each exactly.
+                seen[index] = upper[0];
+            } else {
+                const std::uint8_t* lower = upper + frame.stride;
+                seen[index] = (upper[0] * restsX[index] + upper[1] * sharesX[index]) * restsY[index] +
+                              (lower[0] * restsX[index] + lower[1] * sharesX[index]) * sharesY[index];
+            }
             total += seen[index];
         }
         // Centred, its sum of squares and its product with the anchor's patch, in one pass.
@@ -260,7 +269,15 @@ private:
     {
         MotionModel none(model_.kind());
         none.start(focalLengths(0), frame_.level(0).size);
-        std::array candidates = {candidate(model_, false), candidate(none, true)};
+        // The anchor's patches depend on the points alone, so candidates sampling the same points share them.
+        const std::vector<Pixel> movedPoints = samplePoints(0, model_);
+        const std::vector<Pixel> stillPoints = samplePoints(0, none);
+        const std::vector<View> movedPatches = anchorPatches(movedPoints);
+        const std::vector<View> stillPatches =
+            stillPoints == movedPoints ? std::vector<View>() : anchorPatches(stillPoints);
+        std::array candidates = {
+            candidate(model_, false, movedPoints, movedPatches),
+            candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
         if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
             std::swap(candidates[0], candidates[1]);
         for (const Candidate& candidate : candidates) {
@@ -283,16 +300,26 @@ private:
         bool isBlind;
     };
 
-    Candidate candidate(const MotionModel& model, bool isStart) const
+    std::vector<View> anchorPatches(const std::vector<Pixel>& points) const
     {
         const LevelImage anchor = anchor_.level(0);
+        std::vector<View> patches;
+        patches.reserve(points.size());
+        for (const Pixel point : points)
+            patches.push_back(anchorPatch(anchor, point));
+        return patches;
+    }
+
+    /// `patches` are the anchor's around `points`, the model's sample points.
+    Candidate candidate(const MotionModel& model, bool isStart, const std::vector<Pixel>& points,
+                        const std::vector<View>& patches) const
+    {
         const LevelImage frame = frame_.level(0);
-        const std::vector<Pixel> points = samplePoints(0, model);
         std::array<std::vector<std::optional<double>>, kProbes.size()> likeness;
         for (auto& under : likeness)
             under.resize(points.size());
         for (std::size_t index = 0; index < points.size(); ++index) {
-            const View known = anchorPatch(anchor, points[index]);
+            const View& known = patches[index];
             if (!known)
                 continue;
             const std::array<std::optional<double>, kProbes.size()> seen =
