@@ -199,16 +199,16 @@ std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> poin
     return values;
 }
 
-std::vector<float> mismatchesAt(std::span<const int> anchor, const LevelImage& frame, std::span<const Pixel> points,
-                                const MotionModel& model)
+std::vector<std::optional<int>> smoothedUnder(const LevelImage& frame, std::span<const Pixel> points,
+                                              const MotionModel& model)
 {
-    std::vector<float> mismatches;
-    mismatches.reserve(points.size());
-    for (std::size_t index = 0; index < points.size(); ++index) {
-        if (const std::optional<Patch> patch = patchOf(frame, points[index], model))
-            mismatches.push_back(static_cast<float>(std::abs(smoothed(patch->data(), kPatchSide) - anchor[index])));
+    std::vector<std::optional<int>> values;
+    values.reserve(points.size());
+    for (const Pixel point : points) {
+        const std::optional<Patch> patch = patchOf(frame, point, model);
+        values.push_back(patch ? std::optional(smoothed(patch->data(), kPatchSide)) : std::nullopt);
     }
-    return mismatches;
+    return values;
 }
 
 } // namespace qv::hdr

@@ -16,9 +16,9 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
 /// The smoothed values of an image at points, in 1/128 luma level.
 std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> points);
 
-/// How far the frame, seen through the model, lies from the anchor's smoothed values at the same points, in 1/128
-/// luma level: the mismatches behind `linearise`'s equations, at the points that these have.
-std::vector<float> mismatchesAt(std::span<const int> anchor, const LevelImage& frame, std::span<const Pixel> points,
-                                const MotionModel& model);
+/// The frame's smoothed values where the model takes the points, in 1/128 luma level, in the order of the points. None
+/// where it takes a point's neighbourhood outside the frame, as for `linearise`.
+std::vector<std::optional<int>> smoothedUnder(const LevelImage& frame, std::span<const Pixel> points,
+                                              const MotionModel& model);
 
 } // namespace qv::hdr

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numeric>
 
 namespace qv::hdr {
 namespace {
@@ -18,20 +19,178 @@ constexpr int kFewestTargetPoints = 400;
 /// A step that moves no corner further than this, in pixels of its level, is the last of that level.
 constexpr double kSettledMove = 0.01;
 
-/// A match is a clear minimum of the frames' differences: moved by this many pixels either way along either axis, it
-/// leaves them further apart by more than the margin. Frames whose model was right have measured up to 0.96 of the
-/// nearest move, so the margin refuses a few of them; most that ran astray measured 0.97 or more.
-constexpr double kProbeMove = 2;
-constexpr float kClearMinimum = 0.95F;
+/// A match is a clear peak of the frames' likeness at the sample points: moved by this many pixels either way along
+/// either axis, it must leave the frames less alike at significantly more points than it makes them more alike. The
+/// points where the match is more alike, less those where it is less, must outnumber this many times the square root
+/// of both together (points where the two are equally alike say nothing). With each point as likely to go either way,
+/// that happens by chance about once in 30000. The likeness at a point is the correlation of a patch around it, with
+/// each patch's own mean taken out and its spread divided out: across a real pair the local tone differs, slowly over
+/// the frame, by more than the exposure tables can match (tone curves, vignetting, crushed blacks, clipped whites),
+/// and a patch's gain and offset take that out, where single values at a point keep it. Models that the steps
+/// settled in the wrong place mostly fall short of the bound; on frames of known motion made from photographs, with
+/// noise of their own in both frames, the few wrong ones above it were half right, a pixel or two off at the sample
+/// points and 14 to 27 at a corner.
+constexpr int kProbeMove = 2;
+constexpr double kSignificance = 4;
 
-/// The median of the frames' differences at the sample points.
-float typicalMismatch(std::vector<float> mismatches)
+/// A lead is a count in units of its own spread by chance, so leads less than this apart cannot be told apart. The
+/// model that the steps moved goes first only when its lead is clearly the larger: in a steady frame a model that
+/// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
+constexpr double kLeadSpread = 1;
+
+/// The patch around a sample point is 7 x 7 pixels.
+constexpr int kPatchReach = 3;
+constexpr int kPatchSide = 2 * kPatchReach + 1;
+constexpr std::size_t kPatchArea = kPatchSide * kPatchSide;
+
+/// The model itself, then the model moved either way along either axis.
+constexpr std::array<Pixel, 5> kProbes = {
+    {{0, 0}, {kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}};
+
+/// At or below this sum of squares, in squared luma levels, a patch is flat. Luma is held in whole levels, so a patch
+/// whose values all lie within one level of each other (a clipped white, a crushed black, a ramp shallower than a level
+/// across the patch) holds nothing that rounding alone could not have made, and values within a span of one level
+/// spread by at most half a level. Resampling takes each value between its neighbours, so a resampled patch keeps that
+/// bound. The correlation of such a patch is a correlation of rounding and noise.
+constexpr double kFlatSpread = kPatchArea * 0.5 * 0.5;
+
+using Patch = std::array<double, kPatchArea>;
+
+/// A patch less its mean, with the square root of its sum of squares; none where it cannot be measured.
+using View = std::optional<std::pair<Patch, double>>;
+
+/// Sample points where one model makes the frames more alike than another, and those where it makes them less.
+struct Comparison {
+    int higher = 0;
+    int lower = 0;
+
+    bool isBlind() const { return higher + lower == 0; }
+
+    /// How many standard deviations of chance the lead is; none where no point tells.
+    double lead() const { return isBlind() ? 0 : (higher - lower) / std::sqrt(static_cast<double>(higher + lower)); }
+};
+
+/// The patch less its mean, and the square root of its sum of squares; none when the patch is flat.
+std::optional<double> centre(Patch& patch)
 {
-    if (mismatches.empty())
-        return std::numeric_limits<float>::infinity();
-    const auto middle = mismatches.begin() + std::ssize(mismatches) / 2;
-    std::ranges::nth_element(mismatches, middle);
-    return *middle;
+    const double mean = std::accumulate(patch.begin(), patch.end(), 0.0) / static_cast<double>(kPatchArea);
+    double squares = 0;
+    for (double& sample : patch) {
+        sample -= mean;
+        squares += sample * sample;
+    }
+    return squares > kFlatSpread ? std::optional(std::sqrt(squares)) : std::nullopt;
+}
+
+/// The anchor around `point`, centred; none unless all of it lies inside the anchor and it is not flat.
+View anchorPatch(const LevelImage& anchor, Pixel point)
+{
+    if (point.x < kPatchReach || point.y < kPatchReach || point.x + kPatchReach >= anchor.size.width ||
+        point.y + kPatchReach >= anchor.size.height)
+        return std::nullopt;
+    Patch patch;
+    std::size_t next = 0;
+    for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
+        for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x)
+            patch[next++] = *anchor.at({x, y});
+    }
+    const std::optional<double> spread = centre(patch);
+    if (!spread)
+        return std::nullopt;
+    return std::pair(patch, *spread);
+}
+
+/// The correlation of the anchor's centred patch `known` around `point` with the frame where `matrix` takes that
+/// patch, and with the frame where each of the moved models of `kProbes` takes it, resampled bilinearly; none where the
+/// frame's patch does not lie wholly inside it or is flat. A whole move keeps the share of each sample between its
+/// neighbours.
+std::array<std::optional<double>, kProbes.size()>
+likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, const std::pair<Patch, double>& known)
+{
+    const auto right = static_cast<double>(frame.size.width - 2);
+    const auto bottom = static_cast<double>(frame.size.height - 2);
+    std::array<std::ptrdiff_t, kPatchArea> offsets{};
+    Patch sharesX{};
+    Patch sharesY{};
+    Patch restsX{};
+    Patch restsY{};
+    bool onGrid = true;
+    double leftmost = std::numeric_limits<double>::infinity();
+    double rightmost = -leftmost;
+    double topmost = leftmost;
+    double bottommost = -leftmost;
+    std::size_t next = 0;
+    for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
+        for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x) {
+            const auto row = [&](int first) { return matrix[first] * x + matrix[first + 1] * y + matrix[first + 2]; };
+            const double depth = row(6);
+            const double atX = row(0) / depth;
+            const double atY = row(3) / depth;
+            const bool nearby = atX >= -kProbeMove && atX <= right + kProbeMove && atY >= -kProbeMove &&
+                                atY <= bottom + kProbeMove; // NaN is not
+            if (!nearby)
+                return {};
+            const Pixel pixel = {static_cast<int>(std::floor(atX)), static_cast<int>(std::floor(atY))};
+            offsets[next] = pixel.y * frame.stride + pixel.x;
+            sharesX[next] = atX - pixel.x;
+            sharesY[next] = atY - pixel.y;
+            restsX[next] = 1 - sharesX[next];
+            restsY[next] = 1 - sharesY[next];
+            onGrid = onGrid && sharesX[next] == 0 && sharesY[next] == 0;
+            leftmost = std::min(leftmost, atX);
+            rightmost = std::max(rightmost, atX);
+            topmost = std::min(topmost, atY);
+            bottommost = std::max(bottommost, atY);
+            ++next;
+        }
+    }
+    std::array<std::optional<double>, kProbes.size()> likeness;
+    for (std::size_t probe = 0; probe < kProbes.size(); ++probe) {
+        const Pixel move = kProbes[probe];
+        const bool inside = leftmost + move.x >= 0 && rightmost + move.x <= right && topmost + move.y >= 0 &&
+                            bottommost + move.y <= bottom;
+        if (!inside)
+            continue;
+        const std::ptrdiff_t shift = move.y * frame.stride + move.x;
+        Patch seen;
+        double total = 0;
+        for (std::size_t index = 0; index < kPatchArea; ++index) {
+            const std::uint8_t* upper = frame.data + (offsets[index] + shift);
+            if (onGrid) {
+                // Where the model takes every pixel onto a pixel, resampling gives each exactly.
+                seen[index] = upper[0];
+            } else {
+                const std::uint8_t* lower = upper + frame.stride;
+                seen[index] = (upper[0] * restsX[index] + upper[1] * sharesX[index]) * restsY[index] +
+                              (lower[0] * restsX[index] + lower[1] * sharesX[index]) * sharesY[index];
+            }
+            total += seen[index];
+        }
+        // Centred, its sum of squares and its product with the anchor's patch, in one pass.
+        const double mean = total / static_cast<double>(kPatchArea);
+        double squares = 0;
+        double product = 0;
+        for (std::size_t index = 0; index < kPatchArea; ++index) {
+            const double centred = seen[index] - mean;
+            squares += centred * centred;
+            product += known.first[index] * centred;
+        }
+        if (squares > kFlatSpread)
+            likeness[probe] = product / (known.second * std::sqrt(squares));
+    }
+    return likeness;
+}
+
+Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
+{
+    Comparison comparison;
+    for (std::size_t index = 0; index < likeness.size(); ++index) {
+        if (likeness[index] && other[index]) {
+            comparison.higher += *likeness[index] > *other[index] ? 1 : 0;
+            comparison.lower += *likeness[index] < *other[index] ? 1 : 0;
+        }
+    }
+    return comparison;
 }
 
 bool isWithin(int value, int lowest, int highest)
@@ -102,46 +261,86 @@ private:
         }
     }
 
-    /// Keeps the model or none, whichever leaves the frames closer, and says whether that is a clear minimum of
-    /// their differences. A step only follows the slope of those differences: beyond the reach of the coarsest level
-    /// the steps wander, and where the exposures do not quite match they creep. Either ends in a model that looks like
-    /// a result, and must not reach the warp as one.
+    /// Keeps the model or none, whichever is a clear peak of the frames' likeness (the clearer one first), and says
+    /// whether either was. A step only follows the slope of the frames' differences: beyond the reach of the coarsest
+    /// level the steps wander, and where the exposures do not quite match they creep. Either ends in a model that
+    /// looks like a result, and must not reach the warp as one.
     bool settle()
     {
-        const std::vector<Pixel> points = samplePoints(0);
-        const LevelSize size = frame_.level(0).size;
-        const std::vector<int> anchor = smoothedAt(anchor_.level(0), points);
-        const auto mismatchOf = [&](const MotionModel& model) {
-            return typicalMismatch(mismatchesAt(anchor, frame_.level(0), points, model));
-        };
         MotionModel none(model_.kind());
-        none.start(focalLengths(0), size);
-        const float found = mismatchOf(model_);
-        if (const float unmoved = mismatchOf(none); unmoved < found) {
-            model_ = none;
-            return settle(unmoved, mismatchOf, size);
+        none.start(focalLengths(0), frame_.level(0).size);
+        // The anchor's patches depend on the points alone, so candidates sampling the same points share them.
+        const std::vector<Pixel> movedPoints = samplePoints(0, model_);
+        const std::vector<Pixel> stillPoints = samplePoints(0, none);
+        const std::vector<View> movedPatches = anchorPatches(movedPoints);
+        const std::vector<View> stillPatches =
+            stillPoints == movedPoints ? std::vector<View>() : anchorPatches(stillPoints);
+        std::array candidates = {
+            candidate(model_, false, movedPoints, movedPatches),
+            candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
+        if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
+            std::swap(candidates[0], candidates[1]);
+        for (const Candidate& candidate : candidates) {
+            // Frames that offer nothing to go by keep the model they started with; a model that the steps moved must
+            // show that it is better. Steps that took the frame out of sight of every sample point moved it blindly.
+            if (candidate.lead > kSignificance || (candidate.isBlind && candidate.isStart)) {
+                model_ = candidate.model;
+                return true;
+            }
         }
-        return settle(found, mismatchOf, size);
+        return false;
     }
 
-    template <typename MismatchOf>
-    bool settle(float mismatch, const MismatchOf& mismatchOf, LevelSize size) const
+    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, and whether no point
+    /// could tell it from any of them.
+    struct Candidate {
+        MotionModel model;
+        bool isStart;
+        double lead;
+        bool isBlind;
+    };
+
+    std::vector<View> anchorPatches(const std::vector<Pixel>& points) const
     {
-        float nearest = std::numeric_limits<float>::infinity();
-        for (const Position& move : {Position{kProbeMove, 0}, {-kProbeMove, 0}, {0, kProbeMove}, {0, -kProbeMove}}) {
-            MotionModel moved = model_;
-            moved.compose({1, 0, move.x, 0, 1, move.y, 0, 0, 1}, size);
-            nearest = std::min(nearest, mismatchOf(moved));
+        const LevelImage anchor = anchor_.level(0);
+        std::vector<View> patches;
+        patches.reserve(points.size());
+        for (const Pixel point : points)
+            patches.push_back(anchorPatch(anchor, point));
+        return patches;
+    }
+
+    /// `patches` are the anchor's around `points`, the model's sample points.
+    Candidate candidate(const MotionModel& model, bool isStart, const std::vector<Pixel>& points,
+                        const std::vector<View>& patches) const
+    {
+        const LevelImage frame = frame_.level(0);
+        std::array<std::vector<std::optional<double>>, kProbes.size()> likeness;
+        for (auto& under : likeness)
+            under.resize(points.size());
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const View& known = patches[index];
+            if (!known)
+                continue;
+            const std::array<std::optional<double>, kProbes.size()> seen =
+                likenessAround(frame, points[index], model.matrix(), *known);
+            for (std::size_t probe = 0; probe < kProbes.size(); ++probe)
+                likeness[probe][index] = seen[probe];
         }
-        // Frames that offer nothing to go by keep the model they started with.
-        const bool isBlind = std::isinf(mismatch) || (mismatch == 0 && nearest == 0);
-        return isBlind || mismatch < kClearMinimum * nearest;
+
+        Candidate judged = {model, isStart, std::numeric_limits<double>::infinity(), true};
+        for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
+            const Comparison comparison = compare(likeness.front(), likeness[probe]);
+            judged.lead = std::min(judged.lead, comparison.lead());
+            judged.isBlind = judged.isBlind && comparison.isBlind();
+        }
+        return judged;
     }
 
     Transform increment(int level, FocalLengths focal) const
     {
         const LevelImage frame = frame_.level(level);
-        const LinearSystem system = linearise(anchor_.level(level), frame, samplePoints(level), model_, focal);
+        const LinearSystem system = linearise(anchor_.level(level), frame, samplePoints(level, model_), model_, focal);
         const std::optional<Parameters> fitted =
             system.height() > system.width ? fitRobustly(system, selectWeightFunction("tukey"), record_.fitPasses)
                                            : std::nullopt;
@@ -150,10 +349,11 @@ private:
         return incrementOf(model_.kind(), fitted.value_or(restingParameters(model_.kind())), focal, frame.size);
     }
 
-    std::vector<Pixel> samplePoints(int level) const
+    /// On the grid, those of the overlap that `model` leaves.
+    std::vector<Pixel> samplePoints(int level, const MotionModel& model) const
     {
         if (record_.matchMode != kMatchOnPoints)
-            return gridPoints(model_, frame_.level(level).size, record_.targetPoints);
+            return gridPoints(model, frame_.level(level).size, record_.targetPoints);
         const int shift = listLevel() - level;
         std::vector<Pixel> points = listed_;
         for (Pixel& point : points)

@@ -1,5 +1,6 @@
 // Registration of real hand-held and tripod brackets, scored against references from an independent feature match.
 #include "ipf/tools/photo_bracket.h"
+#include "sim/support/random.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace qv::test {
@@ -80,8 +82,145 @@ TEST(Photographs, EveryBracketFrameRegistersWithinTwoPixelsOrSaysItCannot)
         std::ranges::nth_element(distances, distances.begin() + std::ssize(distances) / 2);
         EXPECT_LT(distances[distances.size() / 2], 2) << row.at(2);
     }
-    // Those it cannot match lose no more than their share of the capture; most brackets are held steadily enough.
-    EXPECT_GE(4 * matched, 3 * std::ssize(truth));
+    // Those it cannot match lose HDR for that capture, which nine in ten must keep: local tone that differs slowly
+    // across a real pair must not make it refuse frames that did register.
+    EXPECT_GE(10 * matched, 9 * std::ssize(truth));
+}
+
+/// A frame of known motion made from a photograph: the scene moved by (shiftX, shiftY) pixels and turned about the
+/// centre, exposed `stops` brighter in linear light and clipped, the `black` share of full scale taken off. Both
+/// frames of the pair get noise of their own.
+struct KnownMotion {
+    const char* photograph;
+    double stops;
+    double black;
+    double shiftX;
+    double shiftY;
+    double degrees;
+};
+
+double linearOf(double level)
+{
+    const double value = level / 255;
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+/// sRGB levels of linear light, rounded, from a table fine enough for the steepest part of the curve.
+class Encoding {
+public:
+    Encoding() : levels_(kSteps + 1)
+    {
+        for (int step = 0; step <= kSteps; ++step) {
+            const double value = static_cast<double>(step) / kSteps;
+            const double level = 255 * (value <= 0.0031308 ? 12.92 * value : 1.055 * std::pow(value, 1 / 2.4) - 0.055);
+            levels_[step] = static_cast<std::uint8_t>(std::lround(level));
+        }
+    }
+
+    std::uint8_t operator()(double linear) const
+    {
+        return levels_[static_cast<std::size_t>(std::lround(std::clamp(linear, 0.0, 1.0) * kSteps))];
+    }
+
+private:
+    static constexpr int kSteps = 1 << 16;
+    std::vector<std::uint8_t> levels_;
+};
+
+/// Photon and read noise, in linear light.
+double noisy(double linear, sim::Random& random)
+{
+    return linear + random.normal() * std::sqrt(2e-5 * std::max(linear, 0.0) + 25e-8);
+}
+
+/// The middle frame as the anchor, cropped by a twelfth on every side, and the moved frame. Fills `toMiddle`, the
+/// motion from the moved frame to the anchor.
+std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source, const KnownMotion& made,
+                                                      Transform& toMiddle)
+{
+    const int left = source.width / 12;
+    const int top = source.height / 12;
+    const int width = (source.width - 2 * left) & ~1;
+    const int height = (source.height - 2 * top) & ~1;
+    const double turn = made.degrees * std::numbers::pi / 180;
+    const double centreX = (width - 1) / 2.0;
+    const double centreY = (height - 1) / 2.0;
+    const double cosine = std::cos(turn);
+    const double sine = std::sin(turn);
+    toMiddle = {cosine, -sine,  centreX - cosine * centreX + sine * centreY + made.shiftX,
+                sine,   cosine, centreY - sine * centreX - cosine * centreY + made.shiftY,
+                0,      0,      1};
+
+    std::array<double, 256> linear{};
+    for (int level = 0; level < 256; ++level)
+        linear[level] = linearOf(level);
+    const Encoding encoded;
+    sim::Random random(7);
+    std::pair pair = {sim::Picture(width, height, 3), sim::Picture(width, height, 3)};
+    const double gain = std::exp2(made.stops);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto [middleX, middleY] = mapped(toMiddle, x, y);
+            const double sourceX = std::clamp(middleX + left, 0.0, source.width - 1.001);
+            const double sourceY = std::clamp(middleY + top, 0.0, source.height - 1.001);
+            const int column = static_cast<int>(sourceX);
+            const int row = static_cast<int>(sourceY);
+            const double alongX = sourceX - column;
+            const double alongY = sourceY - row;
+            for (int channel = 0; channel < 3; ++channel) {
+                const auto at = [&](int dx, int dy) { return linear[source.at(column + dx, row + dy, channel)]; };
+                const double seen = (at(0, 0) * (1 - alongX) + at(1, 0) * alongX) * (1 - alongY) +
+                                    (at(0, 1) * (1 - alongX) + at(1, 1) * alongX) * alongY;
+                const double exposed = std::max(noisy(seen * gain, random) - made.black, 0.0) / (1 - made.black);
+                pair.second.at(x, y, channel) = encoded(exposed);
+                pair.first.at(x, y, channel) = encoded(noisy(linear[source.at(x + left, y + top, channel)], random));
+            }
+        }
+    }
+    return pair;
+}
+
+TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
+{
+    if (!std::filesystem::exists(kBrackets))
+        GTEST_SKIP() << "the photographs are not in " QV_PHOTOGRAPHS;
+
+    struct Case {
+        KnownMotion made;
+        bool mustMatch;
+    };
+    // Out of reach, on repeated windows the steps settle where the frames look alike but are not; with crushed blacks
+    // they run off altogether. A steady frame whose blacks or whites are lost must still keep its place, and a
+    // moderate shake must be found.
+    const Case cases[] = {
+        {{"library3/library3_a_middle.jpg", 2, 0, 40, 30, 1.5}, false},
+        {{"library3/library3_b_middle.jpg", -2.35, 0.004, 40, 30, 1.5}, false},
+        {{"library3/library3_a_middle.jpg", 2, 0, 0, 0, 0}, true},
+        {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
+        {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
+    };
+    for (const auto& [made, mustMatch] : cases) {
+        SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
+                                        << ", " << made.shiftY << ", " << made.degrees << " degrees");
+        const std::optional<sim::Picture> source = sim::loadPicture(kBrackets + made.photograph, 3);
+        ASSERT_TRUE(source);
+        Transform truth{};
+        const auto [middle, frame] = knownMotionPair(*source, made, truth);
+        const Geometry geometry = packed(middle.width, middle.height);
+        const std::optional<Transform> motion = motionOf(nv12Of(middle), nv12Of(frame), geometry);
+        EXPECT_TRUE(motion || !mustMatch);
+        if (!motion)
+            continue;
+        const Transform found = inverseOf(*motion);
+        double worst = 0;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, {middle.width - 1, 0}, {0, middle.height - 1}, {middle.width - 1, middle.height - 1}}) {
+            const auto [foundX, foundY] = mapped(found, x, y);
+            const auto [trueX, trueY] = mapped(truth, x, y);
+            worst = std::max(worst, std::hypot(foundX - trueX, foundY - trueY));
+        }
+        EXPECT_LT(worst, 1);
+    }
 }
 
 } // namespace
