@@ -51,17 +51,6 @@ Measurement measure(const std::uint8_t* topLeft, std::ptrdiff_t stride)
     return {sums.value >> kShift, sums.slopeX >> kShift, sums.slopeY >> kShift};
 }
 
-int smoothed(const std::uint8_t* topLeft, std::ptrdiff_t stride)
-{
-    constexpr int kShift = 4;
-    int sum = 0;
-    for (int row = 0; row < kPatchSide; ++row) {
-        for (int column = 0; column < kPatchSide; ++column)
-            sum += kSmoothing[row][column] * topLeft[row * stride + column];
-    }
-    return sum >> kShift;
-}
-
 float interpolate(const LevelImage& image, Pixel pixel, float shareX, float shareY)
 {
     const std::uint8_t* upper = image.at(pixel);
@@ -188,27 +177,6 @@ LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::s
         system.add(equationOf(model.kind(), seen, focal, frame.size));
     }
     return system;
-}
-
-std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> points)
-{
-    std::vector<int> values;
-    values.reserve(points.size());
-    for (const Pixel point : points)
-        values.push_back(smoothed(image.at({point.x - kReach, point.y - kReach}), image.stride));
-    return values;
-}
-
-std::vector<std::optional<int>> smoothedUnder(const LevelImage& frame, std::span<const Pixel> points,
-                                              const MotionModel& model)
-{
-    std::vector<std::optional<int>> values;
-    values.reserve(points.size());
-    for (const Pixel point : points) {
-        const std::optional<Patch> patch = patchOf(frame, point, model);
-        values.push_back(patch ? std::optional(smoothed(patch->data(), kPatchSide)) : std::nullopt);
-    }
-    return values;
 }
 
 } // namespace qv::hdr

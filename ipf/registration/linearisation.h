@@ -13,12 +13,4 @@ namespace qv::hdr {
 LinearSystem linearise(const LevelImage& anchor, const LevelImage& frame, std::span<const Pixel> points,
                        const MotionModel& model, FocalLengths focal);
 
-/// The smoothed values of an image at points, in 1/128 luma level.
-std::vector<int> smoothedAt(const LevelImage& image, std::span<const Pixel> points);
-
-/// The frame's smoothed values where the model takes the points, in 1/128 luma level, in the order of the points. None
-/// where it takes a point's neighbourhood outside the frame, as for `linearise`.
-std::vector<std::optional<int>> smoothedUnder(const LevelImage& frame, std::span<const Pixel> points,
-                                              const MotionModel& model);
-
 } // namespace qv::hdr

@@ -70,8 +70,8 @@ double largestCornerMove(const Transform& matrix, LevelSize size)
     double largest = 0;
     for (const int y : {0, size.height}) {
         for (const int x : {0, size.width}) {
-            const auto row = [&](int first) { return matrix[first] * x + matrix[first + 1] * y + matrix[first + 2]; };
-            largest = std::max(largest, std::hypot(row(0) / row(6) - x, row(3) / row(6) - y));
+            const Position at = mapped(matrix, x, y);
+            largest = std::max(largest, std::hypot(at.x - x, at.y - y));
         }
     }
     return largest;

@@ -35,6 +35,13 @@ Parameters restingParameters(MotionKind kind);
 
 Transform incrementOf(MotionKind kind, const Parameters& parameters, FocalLengths focal, LevelSize size);
 
+/// Where `matrix` takes the position (x, y).
+constexpr Position mapped(const Transform& matrix, double x, double y)
+{
+    const double depth = matrix[6] * x + matrix[7] * y + matrix[8];
+    return {(matrix[0] * x + matrix[1] * y + matrix[2]) / depth, (matrix[3] * x + matrix[4] * y + matrix[5]) / depth};
+}
+
 /// Maps positions in the anchor to positions in the frame, in pixels of the current level.
 class MotionModel {
 public:

@@ -122,10 +122,7 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
     std::size_t next = 0;
     for (int y = point.y - kPatchReach; y <= point.y + kPatchReach; ++y) {
         for (int x = point.x - kPatchReach; x <= point.x + kPatchReach; ++x) {
-            const auto row = [&](int first) { return matrix[first] * x + matrix[first + 1] * y + matrix[first + 2]; };
-            const double depth = row(6);
-            const double atX = row(0) / depth;
-            const double atY = row(3) / depth;
+            const auto [atX, atY] = mapped(matrix, x, y);
             const bool nearby = atX >= -kProbeMove && atX <= right + kProbeMove && atY >= -kProbeMove &&
                                 atY <= bottom + kProbeMove; // NaN is not
             if (!nearby)

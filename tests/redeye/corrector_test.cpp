@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 #include <span>
+#include <string>
 
 using namespace qv::test;
 using sim::DrawnEye;
@@ -359,6 +360,26 @@ TEST(RedEyeSweep, LeavesMostDarkEyesBesideAReddishCornerOrCreaseAlone)
     EXPECT_EQ(patched[Crease], 0);
 }
 
+// Draws an eye with a dark pupil and then the same with a red one, each with `drawFold` painted beside it, and expects
+// only the red pupil to be corrected from a point `pointBelowCentre` pixels below the eye's centre.
+template <typename DrawFold>
+void expectOnlyTheRedPupilCorrected(DrawnEye::Colour skin, DrawnEye::Colour iris, float radius, Still::Layout layout,
+                                    int pointBelowCentre, std::uint64_t noise, const DrawFold& drawFold,
+                                    const std::string& label)
+{
+    for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
+        const DrawnEye eye = {64, 48, radius, pupil, iris};
+        sim::Picture picture = sim::skinPicture(kWidth, kHeight, skin);
+        drawEye(picture, eye);
+        drawFold(picture, eye);
+        addNoise(picture, 2, noise);
+        Still still(picture, layout);
+        const bool red = pupil == DrawnEye::kRedPupil;
+        EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + pointBelowCentre})), red)
+            << label << (red ? ", red pupil" : ", dark pupil");
+    }
+}
+
 // A fold that passes for a pupil still runs on beyond the red area at one side or another, where a pupil is ringed by
 // iris. Each of these dark eyes beside a reddish corner, crease or lid band got through every other test; with a red
 // pupil, the same eye is corrected.
@@ -381,22 +402,16 @@ TEST(RedEye, LeavesAReddishFoldThatRunsOnBesideTheDarkPupilAlone)
         {LidBand, DrawnEye::kSkin, {55, 35, 22}, 7, {150, 67, 60}, Still::I420, 6, 9088},
     };
     for (const Case& fold : cases) {
-        for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
-            const DrawnEye eye = {64, 48, fold.radius, pupil, fold.iris};
-            sim::Picture picture = sim::skinPicture(kWidth, kHeight, fold.skin);
-            drawEye(picture, eye);
+        const auto drawFold = [&](sim::Picture& picture, const DrawnEye& eye) {
             if (fold.fold == Corner)
                 drawInnerCorner(picture, eye, 0.9f * (eye.halfWidth() - eye.irisRadius()), fold.fleshy);
             else if (fold.fold == Crease)
                 drawUpperLidCrease(picture, eye, 1, 7.2f, fold.fleshy);
             else
                 drawLowerLidBand(picture, eye, 0.9f, 2.4f, fold.fleshy);
-            addNoise(picture, 2, fold.noise);
-            Still still(picture, fold.layout);
-            const bool red = pupil == DrawnEye::kRedPupil;
-            EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + fold.pointBelowCentre})), red)
-                << "fold " << fold.fold << (red ? ", red pupil" : ", dark pupil");
-        }
+        };
+        expectOnlyTheRedPupilCorrected(fold.skin, fold.iris, fold.radius, fold.layout, fold.pointBelowCentre,
+                                       fold.noise, drawFold, "fold " + std::to_string(fold.fold));
     }
 }
 
@@ -418,17 +433,11 @@ TEST(RedEye, LeavesARedLowerLidBeyondTheEyeAroundThePointAlone)
         {4, 1.8f, 4.8f, Still::I420, 0, 8863},
     };
     for (const Case& band : cases) {
-        for (const DrawnEye::Colour pupil : {DrawnEye::kBlackPupil, DrawnEye::kRedPupil}) {
-            const DrawnEye eye = {64, 48, band.radius, pupil, {55, 35, 22}};
-            sim::Picture picture = sim::skinPicture(kWidth, kHeight, DrawnEye::kSkin);
-            drawEye(picture, eye);
+        const auto drawBand = [&](sim::Picture& picture, const DrawnEye& eye) {
             drawLowerLidBand(picture, eye, band.bandOffset, band.bandDepth, {120, 60, 48});
-            addNoise(picture, 2, band.noise);
-            Still still(picture, band.layout);
-            const bool red = pupil == DrawnEye::kRedPupil;
-            EXPECT_EQ(static_cast<bool>(correct(frameOf(still), {64, 48 + band.pointBelowCentre})), red)
-                << "radius " << band.radius << (red ? ", red pupil" : ", dark pupil");
-        }
+        };
+        expectOnlyTheRedPupilCorrected(DrawnEye::kSkin, {55, 35, 22}, band.radius, band.layout, band.pointBelowCentre,
+                                       band.noise, drawBand, "radius " + std::to_string(band.radius));
     }
 }
 
