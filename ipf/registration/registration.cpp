@@ -38,6 +38,15 @@ constexpr double kSignificance = 4;
 /// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
 constexpr double kLeadSpread = 1;
 
+/// A model that the steps moved must also be a peak in each quarter of the frame where a point can tell, by more than
+/// this many standard deviations of chance over every move. Steps that settled partway can fit one part of the frame
+/// well enough to clear the bound over all the points, and run tens of pixels off at a corner; where such a model is
+/// wrong, moving it makes the frames no less alike, and each move's lead there is as likely below nothing as above, so
+/// a quarter where it is wrong clears all four by chance about once in a thousand. The cost falls on frames a quarter
+/// of which shows no likeness to check, as noise on a clear sky: there the model that the steps found cannot be told
+/// from a wrong one, and none, or no match, takes its place.
+constexpr double kQuarterLead = 1;
+
 /// The patch around a sample point is 7 x 7 pixels.
 constexpr int kPatchReach = 3;
 constexpr int kPatchSide = 2 * kPatchReach + 1;
@@ -178,16 +187,30 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
     return likeness;
 }
 
-Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
+/// A comparison over all the sample points, and over those in each quarter of the anchor.
+struct Comparisons {
+    Comparison whole;
+    std::array<Comparison, 4> quarters;
+};
+
+Comparisons compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other,
+                    std::span<const Pixel> points, LevelSize size)
 {
-    Comparison comparison;
+    Comparisons comparisons;
     for (std::size_t index = 0; index < likeness.size(); ++index) {
         if (likeness[index] && other[index]) {
-            comparison.higher += *likeness[index] > *other[index] ? 1 : 0;
-            comparison.lower += *likeness[index] < *other[index] ? 1 : 0;
+            const int higher = *likeness[index] > *other[index] ? 1 : 0;
+            const int lower = *likeness[index] < *other[index] ? 1 : 0;
+            const Pixel point = points[index];
+            Comparison& quarter =
+                comparisons.quarters[(2 * point.x >= size.width ? 1 : 0) + (2 * point.y >= size.height ? 2 : 0)];
+            for (Comparison* comparison : {&comparisons.whole, &quarter}) {
+                comparison->higher += higher;
+                comparison->lower += lower;
+            }
         }
     }
-    return comparison;
+    return comparisons;
 }
 
 bool isWithin(int value, int lowest, int highest)
@@ -280,7 +303,9 @@ private:
         for (const Candidate& candidate : candidates) {
             // Frames that offer nothing to go by keep the model they started with; a model that the steps moved must
             // show that it is better. Steps that took the frame out of sight of every sample point moved it blindly.
-            if (candidate.lead > kSignificance || (candidate.isBlind && candidate.isStart)) {
+            const bool isClearPeak =
+                candidate.lead > kSignificance && (candidate.isStart || candidate.weakestQuarter > kQuarterLead);
+            if (isClearPeak || (candidate.isBlind && candidate.isStart)) {
                 model_ = candidate.model;
                 return true;
             }
@@ -288,13 +313,14 @@ private:
         return false;
     }
 
-    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, and whether no point
-    /// could tell it from any of them.
+    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could
+    /// tell it from any of them, and its smallest lead in a quarter of the frame where some point could.
     struct Candidate {
         MotionModel model;
         bool isStart;
         double lead;
         bool isBlind;
+        double weakestQuarter;
     };
 
     std::vector<View> anchorPatches(const std::vector<Pixel>& points) const
@@ -325,11 +351,16 @@ private:
                 likeness[probe][index] = seen[probe];
         }
 
-        Candidate judged = {model, isStart, std::numeric_limits<double>::infinity(), true};
+        const double none = std::numeric_limits<double>::infinity();
+        Candidate judged = {model, isStart, none, true, none};
         for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
-            const Comparison comparison = compare(likeness.front(), likeness[probe]);
-            judged.lead = std::min(judged.lead, comparison.lead());
-            judged.isBlind = judged.isBlind && comparison.isBlind();
+            const Comparisons comparisons = compare(likeness.front(), likeness[probe], points, anchor_.level(0).size);
+            judged.lead = std::min(judged.lead, comparisons.whole.lead());
+            judged.isBlind = judged.isBlind && comparisons.whole.isBlind();
+            for (const Comparison& quarter : comparisons.quarters) {
+                if (!quarter.isBlind())
+                    judged.weakestQuarter = std::min(judged.weakestQuarter, quarter.lead());
+            }
         }
         return judged;
     }

@@ -97,6 +97,7 @@ struct KnownMotion {
     double shiftX;
     double shiftY;
     double degrees;
+    double noise = 1; ///< times the variance of photon and read noise
 };
 
 double linearOf(double level)
@@ -128,9 +129,9 @@ private:
 };
 
 /// Photon and read noise, in linear light.
-double noisy(double linear, sim::Random& random)
+double noisy(double linear, sim::Random& random, double scale)
 {
-    return linear + random.normal() * std::sqrt(2e-5 * std::max(linear, 0.0) + 25e-8);
+    return linear + random.normal() * std::sqrt(scale * (2e-5 * std::max(linear, 0.0) + 25e-8));
 }
 
 /// The middle frame as the anchor, cropped by a twelfth on every side, and the moved frame. Fills `toMiddle`, the
@@ -171,9 +172,11 @@ std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source
                 const auto at = [&](int dx, int dy) { return linear[source.at(column + dx, row + dy, channel)]; };
                 const double seen = (at(0, 0) * (1 - alongX) + at(1, 0) * alongX) * (1 - alongY) +
                                     (at(0, 1) * (1 - alongX) + at(1, 1) * alongX) * alongY;
-                const double exposed = std::max(noisy(seen * gain, random) - made.black, 0.0) / (1 - made.black);
+                const double exposed =
+                    std::max(noisy(seen * gain, random, made.noise) - made.black, 0.0) / (1 - made.black);
                 pair.second.at(x, y, channel) = encoded(exposed);
-                pair.first.at(x, y, channel) = encoded(noisy(linear[source.at(x + left, y + top, channel)], random));
+                pair.first.at(x, y, channel) =
+                    encoded(noisy(linear[source.at(x + left, y + top, channel)], random, made.noise));
             }
         }
     }
@@ -198,6 +201,8 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"library3/library3_a_middle.jpg", 2, 0, 0, 0, 0}, true},
         {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
         {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
+        // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
+        {{"building1/building1_a_middle.jpg", -2, 0, -52.2, -13.4, -1.42, 5}, false},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
