@@ -38,13 +38,15 @@ constexpr double kSignificance = 4;
 /// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
 constexpr double kLeadSpread = 1;
 
-/// A model that the steps moved must also be a peak in each quarter of the frame where a point can tell, by more than
-/// this many standard deviations of chance over every move. Steps that settled partway can fit one part of the frame
-/// well enough to clear the bound over all the points, and run tens of pixels off at a corner; where such a model is
-/// wrong, moving it makes the frames no less alike, and each move's lead there is as likely below nothing as above, so
-/// a quarter where it is wrong clears all four by chance about once in a thousand. The cost falls on frames a quarter
-/// of which shows no likeness to check, as noise on a clear sky: there the model that the steps found cannot be told
-/// from a wrong one, and none, or no match, takes its place.
+/// A model that the steps moved must also be a peak in each quarter of the frame, by more than this many standard
+/// deviations of chance over every move. Steps that settled partway can fit one part of the frame well enough to clear
+/// the bound over all the points, and still run tens of pixels off at a corner. Where such a model is wrong, moving it
+/// makes the frames no less alike, and each move's lead there is as likely below nothing as above; as the four moves
+/// share the model's own likeness at each point, a quarter where it is wrong clears all four by chance about once in a
+/// hundred. A quarter counts only the points whose patch in the anchor spreads at least as widely as the median one:
+/// noise on a clear sky or a blank wall checks no model, and would outvote the structure beside it. The cost falls on
+/// frames a quarter of which shows little but such noise, where the model that the steps found cannot be told from a
+/// wrong one: no motion, or no match, takes its place.
 constexpr double kQuarterLead = 1;
 
 /// The patch around a sample point is 7 x 7 pixels.
@@ -193,20 +195,20 @@ struct Comparisons {
     std::array<Comparison, 4> quarters;
 };
 
+/// `quarters` holds the quarter that each point counts in, or -1 where it counts in none.
 Comparisons compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other,
-                    std::span<const Pixel> points, LevelSize size)
+                    std::span<const int> quarters)
 {
     Comparisons comparisons;
     for (std::size_t index = 0; index < likeness.size(); ++index) {
         if (likeness[index] && other[index]) {
             const int higher = *likeness[index] > *other[index] ? 1 : 0;
             const int lower = *likeness[index] < *other[index] ? 1 : 0;
-            const Pixel point = points[index];
-            Comparison& quarter =
-                comparisons.quarters[(2 * point.x >= size.width ? 1 : 0) + (2 * point.y >= size.height ? 2 : 0)];
-            for (Comparison* comparison : {&comparisons.whole, &quarter}) {
-                comparison->higher += higher;
-                comparison->lower += lower;
+            comparisons.whole.higher += higher;
+            comparisons.whole.lower += lower;
+            if (quarters[index] >= 0) {
+                comparisons.quarters[static_cast<std::size_t>(quarters[index])].higher += higher;
+                comparisons.quarters[static_cast<std::size_t>(quarters[index])].lower += lower;
             }
         }
     }
@@ -314,7 +316,8 @@ private:
     }
 
     /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could
-    /// tell it from any of them, and its smallest lead in a quarter of the frame where some point could.
+    /// tell it from any of them, and its smallest lead in a quarter of the frame where some point that counts there
+    /// could.
     struct Candidate {
         MotionModel model;
         bool isStart;
@@ -331,6 +334,29 @@ private:
         for (const Pixel point : points)
             patches.push_back(anchorPatch(anchor, point));
         return patches;
+    }
+
+    /// The quarter of the anchor that each of `points` counts in, or -1 for one whose patch in `patches` is flat or
+    /// spreads less widely than the median one.
+    std::vector<int> quartersOf(const std::vector<Pixel>& points, const std::vector<View>& patches) const
+    {
+        std::vector<double> spreads;
+        for (const View& known : patches) {
+            if (known)
+                spreads.push_back(known->second);
+        }
+        if (spreads.empty())
+            return std::vector<int>(points.size(), -1);
+        const auto middle = spreads.begin() + std::ssize(spreads) / 2;
+        std::ranges::nth_element(spreads, middle);
+        const LevelSize size = anchor_.level(0).size;
+        std::vector<int> quarters(points.size(), -1);
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const Pixel point = points[index];
+            if (patches[index] && patches[index]->second >= *middle)
+                quarters[index] = (2 * point.x >= size.width ? 1 : 0) + (2 * point.y >= size.height ? 2 : 0);
+        }
+        return quarters;
     }
 
     /// `patches` are the anchor's around `points`, the model's sample points.
@@ -351,10 +377,11 @@ private:
                 likeness[probe][index] = seen[probe];
         }
 
-        const double none = std::numeric_limits<double>::infinity();
-        Candidate judged = {model, isStart, none, true, none};
+        const std::vector<int> quarters = quartersOf(points, patches);
+        const double unmeasured = std::numeric_limits<double>::infinity();
+        Candidate judged = {model, isStart, unmeasured, true, unmeasured};
         for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
-            const Comparisons comparisons = compare(likeness.front(), likeness[probe], points, anchor_.level(0).size);
+            const Comparisons comparisons = compare(likeness.front(), likeness[probe], quarters);
             judged.lead = std::min(judged.lead, comparisons.whole.lead());
             judged.isBlind = judged.isBlind && comparisons.whole.isBlind();
             for (const Comparison& quarter : comparisons.quarters) {

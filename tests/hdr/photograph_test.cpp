@@ -202,7 +202,8 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
         {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
         // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
-        {{"building1/building1_a_middle.jpg", -2, 0, -52.2, -13.4, -1.42, 5}, false},
+        {{"building1/building1_a_middle.jpg", -2, 0, 19, 52.8, -1.58, 5}, false},
+        {{"memorial/memorial_b_middle.jpg", 2, 0, -5.3, 48.5, 0.07, 5}, false},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
