@@ -19,6 +19,13 @@ constexpr int kFewestTargetPoints = 400;
 /// A step that moves no corner further than this, in pixels of its level, is the last of that level.
 constexpr double kSettledMove = 0.01;
 
+/// The coarsest level starts from nothing, and from far off its steps close the distance a little at a time: in the
+/// record's few steps a frame moved more than a few pixels of that level is left partway, and the finer levels cannot
+/// make up for it. There the steps go on while they still move the frame, up to this many in all. Those beyond the
+/// record's are kept only where they leave the frames clearly more alike at that level than the record's steps did,
+/// by the verdict's own bound: where a level holds little to go by, further steps wander.
+constexpr int kMostCoarsestSteps = 12;
+
 /// A match is a clear peak of the frames' likeness at the sample points: moved by this many pixels either way along
 /// either axis, it must leave the frames less alike at significantly more points than it makes them more alike. The
 /// points where the match is more alike, less those where it is less, must outnumber this many times the square root
@@ -215,6 +222,11 @@ Comparisons compare(std::span<const std::optional<double>> likeness, std::span<c
     return comparisons;
 }
 
+Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
+{
+    return compare(likeness, other, std::vector<int>(likeness.size(), -1)).whole;
+}
+
 bool isWithin(int value, int lowest, int highest)
 {
     return value >= lowest && value <= highest;
@@ -252,10 +264,12 @@ public:
             listed_ = selectPoints(frame_.level(listLevel()), record_.targetPoints, record_.band);
         model_.start(focalLengths(firstLevel()), frame_.level(firstLevel()).size);
         for (int level = firstLevel(); level > 0; --level) {
-            refine(level, record_.iterationsCoarse);
+            const bool settled = refine(level, 0, record_.iterationsCoarse);
+            if (level == firstLevel() && !settled)
+                reachFurther(level);
             model_.moveToFinerLevel();
         }
-        refine(0, record_.iterationsLevel0);
+        refine(0, 0, record_.iterationsLevel0);
         if (!settle())
             return std::nullopt;
         return model_.matrix();
@@ -270,17 +284,47 @@ private:
         return {std::ldexp(record_.focalAnchor, -level), std::ldexp(record_.focalFrame, -level)};
     }
 
-    void refine(int level, int mostSteps)
+    /// Takes the steps from `firstStep` up to `endStep` at `level`, and says whether the last of them hardly moved.
+    bool refine(int level, int firstStep, int endStep)
     {
         FocalLengths focal = focalLengths(level);
-        for (int step = 0; step < mostSteps; ++step) {
+        for (int step = firstStep; step < endStep; ++step) {
             // Only the very first step sees two focal lengths: after it, the zoom is the model's business.
             if (step > 0 || level < firstLevel())
                 focal.frame = focal.anchor;
             const bool moved = model_.compose(increment(level, focal), frame_.level(level).size) > kSettledMove;
             if (!moved)
-                break;
+                return true;
         }
+        return false;
+    }
+
+    /// Goes on stepping at the coarsest level `level`, and keeps the steps only where they clearly pay.
+    void reachFurther(int level)
+    {
+        if (record_.iterationsCoarse >= kMostCoarsestSteps)
+            return;
+        const MotionModel reached = model_;
+        refine(level, record_.iterationsCoarse, kMostCoarsestSteps);
+        const std::vector<Pixel> points = samplePoints(level, reached);
+        const Comparison comparison = compare(likenessAt(level, points, model_), likenessAt(level, points, reached));
+        if (!(comparison.lead() > kSignificance))
+            model_ = reached;
+    }
+
+    /// The likeness at `level` of the frames at each of `points` under `model`; none where it cannot be measured.
+    std::vector<std::optional<double>> likenessAt(int level, const std::vector<Pixel>& points,
+                                                  const MotionModel& model) const
+    {
+        const LevelImage anchor = anchor_.level(level);
+        const LevelImage frame = frame_.level(level);
+        std::vector<std::optional<double>> likeness;
+        likeness.reserve(points.size());
+        for (const Pixel point : points) {
+            const View known = anchorPatch(anchor, point);
+            likeness.push_back(known ? likenessAround(frame, point, model.matrix(), *known).front() : std::nullopt);
+        }
+        return likeness;
     }
 
     /// Keeps the model or none, whichever is a clear peak of the frames' likeness (the clearer one first), and says
