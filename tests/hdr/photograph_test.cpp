@@ -201,6 +201,9 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"library3/library3_a_middle.jpg", 2, 0, 0, 0, 0}, true},
         {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
         {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
+        // Moved 66 pixels, 8 at the coarsest level: beyond the reach of its first few steps there.
+        {{"library1/library1_b_middle.jpg", -2, 0, -25.2, 61.6, -0.28}, true},
+        {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, true},
         // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
         {{"building1/building1_a_middle.jpg", -2, 0, 19, 52.8, -1.58, 5}, false},
         {{"memorial/memorial_b_middle.jpg", 2, 0, -5.3, 48.5, 0.07, 5}, false},
