@@ -192,9 +192,9 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         KnownMotion made;
         bool mustMatch;
     };
-    // Out of reach, on repeated windows the steps settle where the frames look alike but are not; with crushed blacks
-    // they run off altogether. A steady frame whose blacks or whites are lost must still keep its place, and a
-    // moderate shake must be found.
+    // Far moved, on repeated windows the steps can settle where the frames look alike but are not, and with crushed
+    // blacks they can run off altogether: either must be refused or found. A steady frame whose blacks or whites are
+    // lost must still keep its place, and a moderate shake must be found.
     const Case cases[] = {
         {{"library3/library3_a_middle.jpg", 2, 0, 40, 30, 1.5}, false},
         {{"library3/library3_b_middle.jpg", -2.35, 0.004, 40, 30, 1.5}, false},
@@ -205,8 +205,7 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"library1/library1_b_middle.jpg", -2, 0, -25.2, 61.6, -0.28}, true},
         {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, true},
         // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
-        {{"building1/building1_a_middle.jpg", -2, 0, 19, 52.8, -1.58, 5}, false},
-        {{"memorial/memorial_b_middle.jpg", 2, 0, -5.3, 48.5, 0.07, 5}, false},
+        {{"library1/library1_a_middle.jpg", -2.35, 0.004, 22.2, 50.5, -1.06, 5}, false},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
