@@ -5,16 +5,36 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace qv {
 namespace {
 
 using namespace kpl;
 
+template <typename Float>
+Float* contiguous(Float* first)
+{
+    return first;
+}
+
+template <typename Float>
+Float* contiguous(StridedVector<Float> vector)
+{
+    return vector.contiguous();
+}
+
 /// Over [begin, end), in four sums that do not wait for each other.
 template <typename Left, typename Right>
 float dot(Left left, Right right, int begin, int end)
 {
+    // Elements that lie next to each other are summed in the same order, only without their strides.
+    if constexpr (!std::is_pointer_v<Left> || !std::is_pointer_v<Right>) {
+        const auto* leftFirst = contiguous(left);
+        const auto* rightFirst = contiguous(right);
+        if (leftFirst && rightFirst)
+            return dot(leftFirst, rightFirst, begin, end);
+    }
     constexpr int kLanes = 4;
     std::array<float, kLanes> sums{};
     int i = begin;
@@ -36,9 +56,19 @@ public:
     {
     }
 
+    Reflection(Tail tail, int head, int height, float scale) : tail_(tail), head_(head), height_(height), scale_(scale)
+    {
+    }
+
     template <typename Vector>
     void applyTo(Vector vector) const
     {
+        if constexpr (!std::is_pointer_v<Vector>) {
+            if (float* first = contiguous(vector); first && contiguous(tail_)) {
+                Reflection<decltype(contiguous(tail_))>(contiguous(tail_), head_, height_, scale_).applyTo(first);
+                return;
+            }
+        }
         const float amount = scale_ * (vector[head_] + dot(tail_, vector, head_ + 1, height_));
         vector[head_] += amount;
         for (int i = head_ + 1; i < height_; ++i)

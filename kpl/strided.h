@@ -18,6 +18,9 @@ public:
 
     Float& operator[](int index) const { return first_[index * stride_]; }
 
+    /// The first element where the elements lie next to each other, else null.
+    Float* contiguous() const { return stride_ == 1 ? first_ : nullptr; }
+
 private:
     Float* first_;
     std::ptrdiff_t stride_;

@@ -19,6 +19,13 @@ constexpr int kFewestTargetPoints = 400;
 /// A step that moves no corner further than this, in pixels of its level, is the last of that level.
 constexpr double kSettledMove = 0.01;
 
+/// The coarsest level starts from nothing, and from far off its steps close the distance a little at a time: in the
+/// record's few steps a frame moved more than a few pixels of that level is left partway, and the finer levels cannot
+/// make up for it. There the steps go on while they still move the frame, up to this many in all. Those beyond the
+/// record's are kept only where they leave the frames clearly more alike at that level than the record's steps did,
+/// by the verdict's own bound: where a level holds little to go by, further steps wander.
+constexpr int kMostCoarsestSteps = 12;
+
 /// A match is a clear peak of the frames' likeness at the sample points: moved by this many pixels either way along
 /// either axis, it must leave the frames less alike at significantly more points than it makes them more alike. The
 /// points where the match is more alike, less those where it is less, must outnumber this many times the square root
@@ -37,6 +44,17 @@ constexpr double kSignificance = 4;
 /// model that the steps moved goes first only when its lead is clearly the larger: in a steady frame a model that
 /// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
 constexpr double kLeadSpread = 1;
+
+/// A model that the steps moved must also be a peak in each quarter of the frame, by more than this many standard
+/// deviations of chance over every move. Steps that settled partway can fit one part of the frame well enough to clear
+/// the bound over all the points, and still run tens of pixels off at a corner. Where such a model is wrong, moving it
+/// makes the frames no less alike, and each move's lead there is as likely below nothing as above; as the four moves
+/// share the model's own likeness at each point, a quarter where it is wrong clears all four by chance about once in a
+/// hundred. A quarter counts only the points whose patch in the anchor spreads at least as widely as the median one:
+/// noise on a clear sky or a blank wall checks no model, and would outvote the structure beside it. The cost falls on
+/// frames a quarter of which shows little but such noise, where the model that the steps found cannot be told from a
+/// wrong one: no motion, or no match, takes its place.
+constexpr double kQuarterLead = 1;
 
 /// The patch around a sample point is 7 x 7 pixels.
 constexpr int kPatchReach = 3;
@@ -178,16 +196,35 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
     return likeness;
 }
 
-Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
+/// A comparison over all the sample points, and over those in each quarter of the anchor.
+struct Comparisons {
+    Comparison whole;
+    std::array<Comparison, 4> quarters;
+};
+
+/// `quarters` holds the quarter that each point counts in, or -1 where it counts in none.
+Comparisons compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other,
+                    std::span<const int> quarters)
 {
-    Comparison comparison;
+    Comparisons comparisons;
     for (std::size_t index = 0; index < likeness.size(); ++index) {
         if (likeness[index] && other[index]) {
-            comparison.higher += *likeness[index] > *other[index] ? 1 : 0;
-            comparison.lower += *likeness[index] < *other[index] ? 1 : 0;
+            const int higher = *likeness[index] > *other[index] ? 1 : 0;
+            const int lower = *likeness[index] < *other[index] ? 1 : 0;
+            comparisons.whole.higher += higher;
+            comparisons.whole.lower += lower;
+            if (quarters[index] >= 0) {
+                comparisons.quarters[static_cast<std::size_t>(quarters[index])].higher += higher;
+                comparisons.quarters[static_cast<std::size_t>(quarters[index])].lower += lower;
+            }
         }
     }
-    return comparison;
+    return comparisons;
+}
+
+Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
+{
+    return compare(likeness, other, std::vector<int>(likeness.size(), -1)).whole;
 }
 
 bool isWithin(int value, int lowest, int highest)
@@ -227,10 +264,12 @@ public:
             listed_ = selectPoints(frame_.level(listLevel()), record_.targetPoints, record_.band);
         model_.start(focalLengths(firstLevel()), frame_.level(firstLevel()).size);
         for (int level = firstLevel(); level > 0; --level) {
-            refine(level, record_.iterationsCoarse);
+            const bool settled = refine(level, 0, record_.iterationsCoarse);
+            if (level == firstLevel() && !settled)
+                reachFurther(level);
             model_.moveToFinerLevel();
         }
-        refine(0, record_.iterationsLevel0);
+        refine(0, 0, record_.iterationsLevel0);
         if (!settle())
             return std::nullopt;
         return model_.matrix();
@@ -245,17 +284,47 @@ private:
         return {std::ldexp(record_.focalAnchor, -level), std::ldexp(record_.focalFrame, -level)};
     }
 
-    void refine(int level, int mostSteps)
+    /// Takes the steps from `firstStep` up to `endStep` at `level`, and says whether the last of them hardly moved.
+    bool refine(int level, int firstStep, int endStep)
     {
         FocalLengths focal = focalLengths(level);
-        for (int step = 0; step < mostSteps; ++step) {
+        for (int step = firstStep; step < endStep; ++step) {
             // Only the very first step sees two focal lengths: after it, the zoom is the model's business.
             if (step > 0 || level < firstLevel())
                 focal.frame = focal.anchor;
             const bool moved = model_.compose(increment(level, focal), frame_.level(level).size) > kSettledMove;
             if (!moved)
-                break;
+                return true;
         }
+        return false;
+    }
+
+    /// Goes on stepping at the coarsest level `level`, and keeps the steps only where they clearly pay.
+    void reachFurther(int level)
+    {
+        if (record_.iterationsCoarse >= kMostCoarsestSteps)
+            return;
+        const MotionModel reached = model_;
+        refine(level, record_.iterationsCoarse, kMostCoarsestSteps);
+        const std::vector<Pixel> points = samplePoints(level, reached);
+        const Comparison comparison = compare(likenessAt(level, points, model_), likenessAt(level, points, reached));
+        if (!(comparison.lead() > kSignificance))
+            model_ = reached;
+    }
+
+    /// The likeness at `level` of the frames at each of `points` under `model`; none where it cannot be measured.
+    std::vector<std::optional<double>> likenessAt(int level, const std::vector<Pixel>& points,
+                                                  const MotionModel& model) const
+    {
+        const LevelImage anchor = anchor_.level(level);
+        const LevelImage frame = frame_.level(level);
+        std::vector<std::optional<double>> likeness;
+        likeness.reserve(points.size());
+        for (const Pixel point : points) {
+            const View known = anchorPatch(anchor, point);
+            likeness.push_back(known ? likenessAround(frame, point, model.matrix(), *known).front() : std::nullopt);
+        }
+        return likeness;
     }
 
     /// Keeps the model or none, whichever is a clear peak of the frames' likeness (the clearer one first), and says
@@ -280,7 +349,9 @@ private:
         for (const Candidate& candidate : candidates) {
             // Frames that offer nothing to go by keep the model they started with; a model that the steps moved must
             // show that it is better. Steps that took the frame out of sight of every sample point moved it blindly.
-            if (candidate.lead > kSignificance || (candidate.isBlind && candidate.isStart)) {
+            const bool isClearPeak =
+                candidate.lead > kSignificance && (candidate.isStart || candidate.weakestQuarter > kQuarterLead);
+            if (isClearPeak || (candidate.isBlind && candidate.isStart)) {
                 model_ = candidate.model;
                 return true;
             }
@@ -288,13 +359,15 @@ private:
         return false;
     }
 
-    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, and whether no point
-    /// could tell it from any of them.
+    /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could
+    /// tell it from any of them, and its smallest lead in a quarter of the frame where some point that counts there
+    /// could.
     struct Candidate {
         MotionModel model;
         bool isStart;
         double lead;
         bool isBlind;
+        double weakestQuarter;
     };
 
     std::vector<View> anchorPatches(const std::vector<Pixel>& points) const
@@ -305,6 +378,29 @@ private:
         for (const Pixel point : points)
             patches.push_back(anchorPatch(anchor, point));
         return patches;
+    }
+
+    /// The quarter of the anchor that each of `points` counts in, or -1 for one whose patch in `patches` is flat or
+    /// spreads less widely than the median one.
+    std::vector<int> quartersOf(const std::vector<Pixel>& points, const std::vector<View>& patches) const
+    {
+        std::vector<double> spreads;
+        for (const View& known : patches) {
+            if (known)
+                spreads.push_back(known->second);
+        }
+        if (spreads.empty())
+            return std::vector<int>(points.size(), -1);
+        const auto middle = spreads.begin() + std::ssize(spreads) / 2;
+        std::ranges::nth_element(spreads, middle);
+        const LevelSize size = anchor_.level(0).size;
+        std::vector<int> quarters(points.size(), -1);
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const Pixel point = points[index];
+            if (patches[index] && patches[index]->second >= *middle)
+                quarters[index] = (2 * point.x >= size.width ? 1 : 0) + (2 * point.y >= size.height ? 2 : 0);
+        }
+        return quarters;
     }
 
     /// `patches` are the anchor's around `points`, the model's sample points.
@@ -325,11 +421,17 @@ private:
                 likeness[probe][index] = seen[probe];
         }
 
-        Candidate judged = {model, isStart, std::numeric_limits<double>::infinity(), true};
+        const std::vector<int> quarters = quartersOf(points, patches);
+        const double unmeasured = std::numeric_limits<double>::infinity();
+        Candidate judged = {model, isStart, unmeasured, true, unmeasured};
         for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
-            const Comparison comparison = compare(likeness.front(), likeness[probe]);
-            judged.lead = std::min(judged.lead, comparison.lead());
-            judged.isBlind = judged.isBlind && comparison.isBlind();
+            const Comparisons comparisons = compare(likeness.front(), likeness[probe], quarters);
+            judged.lead = std::min(judged.lead, comparisons.whole.lead());
+            judged.isBlind = judged.isBlind && comparisons.whole.isBlind();
+            for (const Comparison& quarter : comparisons.quarters) {
+                if (!quarter.isBlind())
+                    judged.weakestQuarter = std::min(judged.weakestQuarter, quarter.lead());
+            }
         }
         return judged;
     }

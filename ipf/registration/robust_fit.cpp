@@ -27,16 +27,17 @@ public:
 
     std::optional<Parameters> solve()
     {
+        // The weighted system is kept a column after another: the factorisation works down one column at a time.
         for (int column = 0; column < width_; ++column) {
-            kplImageProduct(&system_.rows[column], rowBytes_, rootWeights_.get(), kFloat, &rows_[column], rowBytes_, 1,
-                            height_);
+            kplImageProduct(&system_.rows[column], rowBytes_, rootWeights_.get(), kFloat, &rows_[column * height_],
+                            kFloat, 1, height_);
         }
         kplVecProduct(system_.rightSides.data(), rootWeights_.get(), rightSides_.get(), height_);
 
         Parameters solution{};
-        if (kplSmallMatHouseholderQR(rows_.get(), rowBytes_, kFloat, scratch_.get(), factors_.get(), rowBytes_, kFloat,
-                                     width_, height_) ||
-            kplSmallMatQRSolve(factors_.get(), rowBytes_, kFloat, scratch_.get(), rightSides_.get(), kFloat,
+        if (kplSmallMatHouseholderQR(rows_.get(), kFloat, columnBytes_, scratch_.get(), factors_.get(), kFloat,
+                                     columnBytes_, width_, height_) ||
+            kplSmallMatQRSolve(factors_.get(), kFloat, columnBytes_, scratch_.get(), rightSides_.get(), kFloat,
                                solution.data(), kFloat, width_, height_))
             return std::nullopt;
         return solution;
@@ -82,6 +83,7 @@ private:
     int width_ = system_.width;
     int height_ = system_.height();
     int rowBytes_ = width_ * kFloat;
+    int columnBytes_ = height_ * kFloat;
     WorkVector rootWeights_ = makeWorkVector(height_);
     WorkVector rows_ = makeWorkVector(width_ * height_);
     WorkVector rightSides_ = makeWorkVector(height_);

@@ -97,6 +97,7 @@ struct KnownMotion {
     double shiftX;
     double shiftY;
     double degrees;
+    double noise = 1; ///< times the variance of photon and read noise
 };
 
 double linearOf(double level)
@@ -128,9 +129,9 @@ private:
 };
 
 /// Photon and read noise, in linear light.
-double noisy(double linear, sim::Random& random)
+double noisy(double linear, sim::Random& random, double scale)
 {
-    return linear + random.normal() * std::sqrt(2e-5 * std::max(linear, 0.0) + 25e-8);
+    return linear + random.normal() * std::sqrt(scale * (2e-5 * std::max(linear, 0.0) + 25e-8));
 }
 
 /// The middle frame as the anchor, cropped by a twelfth on every side, and the moved frame. Fills `toMiddle`, the
@@ -171,9 +172,11 @@ std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source
                 const auto at = [&](int dx, int dy) { return linear[source.at(column + dx, row + dy, channel)]; };
                 const double seen = (at(0, 0) * (1 - alongX) + at(1, 0) * alongX) * (1 - alongY) +
                                     (at(0, 1) * (1 - alongX) + at(1, 1) * alongX) * alongY;
-                const double exposed = std::max(noisy(seen * gain, random) - made.black, 0.0) / (1 - made.black);
+                const double exposed =
+                    std::max(noisy(seen * gain, random, made.noise) - made.black, 0.0) / (1 - made.black);
                 pair.second.at(x, y, channel) = encoded(exposed);
-                pair.first.at(x, y, channel) = encoded(noisy(linear[source.at(x + left, y + top, channel)], random));
+                pair.first.at(x, y, channel) =
+                    encoded(noisy(linear[source.at(x + left, y + top, channel)], random, made.noise));
             }
         }
     }
@@ -189,15 +192,20 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         KnownMotion made;
         bool mustMatch;
     };
-    // Out of reach, on repeated windows the steps settle where the frames look alike but are not; with crushed blacks
-    // they run off altogether. A steady frame whose blacks or whites are lost must still keep its place, and a
-    // moderate shake must be found.
+    // Far moved, on repeated windows the steps can settle where the frames look alike but are not, and with crushed
+    // blacks they can run off altogether: either must be refused or found. A steady frame whose blacks or whites are
+    // lost must still keep its place, and a moderate shake must be found.
     const Case cases[] = {
         {{"library3/library3_a_middle.jpg", 2, 0, 40, 30, 1.5}, false},
         {{"library3/library3_b_middle.jpg", -2.35, 0.004, 40, 30, 1.5}, false},
         {{"library3/library3_a_middle.jpg", 2, 0, 0, 0, 0}, true},
         {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
         {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
+        // Moved 66 pixels, 8 at the coarsest level: beyond the reach of its first few steps there.
+        {{"library1/library1_b_middle.jpg", -2, 0, -25.2, 61.6, -0.28}, true},
+        {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, true},
+        // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
+        {{"library1/library1_a_middle.jpg", -2.35, 0.004, 22.2, 50.5, -1.06, 5}, false},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX

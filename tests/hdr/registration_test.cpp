@@ -74,6 +74,19 @@ TEST(Registration, SaysWhenItCannotMatchAFrame)
     EXPECT_LT(sim::worstCornerError(steady.state.transforms[0], {}, 640, 480), 0.3);
 }
 
+TEST(Registration, StepsOnAtTheCoarsestLevelUntilAFarMoveIsFound)
+{
+    // 50 pixels across and 30 down are 6 and 4 at the coarsest level: the first few steps there only get partway.
+    const std::array<sim::Shot, 3> shots = {
+        {{.exposure = 0.25, .shiftX = 50, .shiftY = -30, .degrees = 0.8, .noise = 2},
+         {.exposure = 1, .noise = 2, .seed = 2},
+         {.exposure = 4, .noise = 2, .seed = 3}}};
+    BracketPyramids far(1280, 720, shots);
+    far.state.alignment.back().registers = false;
+    ASSERT_TRUE(far.registerFrames());
+    EXPECT_LT(sim::worstCornerError(far.state.transforms[0], shots[0], 1280, 720), 0.3);
+}
+
 TEST(Registration, EveryKindOfMotionFindsWhatItCanExpress)
 {
     const std::array<sim::Shot, 3> shots = {{{1, -4.3, 2.6}, {1}, {1, 3.4, -2.2, 0.8}}};
