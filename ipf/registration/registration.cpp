@@ -284,7 +284,8 @@ private:
         return {std::ldexp(record_.focalAnchor, -level), std::ldexp(record_.focalFrame, -level)};
     }
 
-    /// Takes the steps from `firstStep` up to `endStep` at `level`, and says whether the last of them hardly moved.
+    /// Takes the steps from `firstStep` up to `endStep` at `level`, and says whether the last of them hardly moved: not
+    /// when it took none.
     bool refine(int level, int firstStep, int endStep)
     {
         FocalLengths focal = focalLengths(level);
@@ -302,7 +303,8 @@ private:
     /// Goes on stepping at the coarsest level `level`, and keeps the steps only where they clearly pay.
     void reachFurther(int level)
     {
-        if (record_.iterationsCoarse >= kMostCoarsestSteps)
+        // A record that asks for no coarse steps gets none.
+        if (record_.iterationsCoarse <= 0 || record_.iterationsCoarse >= kMostCoarsestSteps)
             return;
         const MotionModel reached = model_;
         refine(level, record_.iterationsCoarse, kMostCoarsestSteps);

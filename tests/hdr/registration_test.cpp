@@ -85,6 +85,11 @@ TEST(Registration, StepsOnAtTheCoarsestLevelUntilAFarMoveIsFound)
     far.state.alignment.back().registers = false;
     ASSERT_TRUE(far.registerFrames());
     EXPECT_LT(sim::worstCornerError(far.state.transforms[0], shots[0], 1280, 720), 0.3);
+
+    // A record that asks for no coarse steps gets none, and from the finest level alone the move is out of reach.
+    far.state.alignment.front().iterationsCoarse = 0;
+    far.state.transforms = {};
+    EXPECT_FALSE(far.registerFrames());
 }
 
 TEST(Registration, EveryKindOfMotionFindsWhatItCanExpress)
