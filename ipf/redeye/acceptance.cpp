@@ -83,11 +83,9 @@ int Redness::saturationOf(Rgb colour)
 Redness measureRedness(const Image& image, const Outline& outline, const std::optional<Rect>& glint)
 {
     std::vector<Rgb> inside;
-    Span columns = outline.firstRedRow.columns;
     for (int y = outline.firstRedRow.y; y <= outline.lastRedRow.y; ++y) {
         const int first = *outline.left.at(y).redEdge;
         const int last = *outline.right.at(y).redEdge;
-        columns = {std::min(columns.first, first), std::max(columns.last, last)};
         for (int x = first; x <= last; ++x)
             if (!glint || !glint->contains(Point{x, y}))
                 inside.push_back(image.rgb({x, y}));
@@ -107,8 +105,7 @@ Redness measureRedness(const Image& image, const Outline& outline, const std::op
             surround.add(image.rgb(p));
     });
 
-    const Rect red = Rect::between({columns.first, outline.firstRedRow.y},
-                                   {std::max(columns.first, columns.last), outline.lastRedRow.y});
+    const Rect red = outline.redArea();
     const int depth = std::max(2, std::max(red.width, red.height) * kSideStripPercent / 100);
     const std::array<Rect, 4> sides = {
         Rect{red.x - depth, red.y, depth, red.height}, Rect{red.right() + 1, red.y, depth, red.height},

@@ -19,17 +19,6 @@ namespace {
 // 2,323 eyes, 5.6 apart in 8, and 6.75 apart (an adult's) in none.
 constexpr int kMaxPupilPercentOfEyeSpacing = 34;
 
-Rect redArea(const Outline& outline)
-{
-    int first = outline.firstRedRow.columns.first;
-    int last = outline.firstRedRow.columns.last;
-    for (int y = outline.firstRedRow.y; y <= outline.lastRedRow.y; ++y) {
-        first = std::min(first, *outline.left.at(y).redEdge);
-        last = std::max(last, *outline.right.at(y).redEdge);
-    }
-    return Rect::between({first, outline.firstRedRow.y}, {std::max(first, last), outline.lastRedRow.y});
-}
-
 qv_redeye_patch* makePatch(const Image& corrected, const Rect& area)
 {
     auto* const patch = static_cast<qv_redeye_patch*>(std::malloc(sizeof(qv_redeye_patch)));
@@ -101,11 +90,11 @@ Attempt attemptEye(const Image& still, Point eye)
         return {.refusal = Refusal::NotRed, .redness = redness};
     if (!isRingedOnEverySide(redness))
         return {.refusal = Refusal::RedRunsOn, .redness = redness};
-    if (!liesOnTheEye(shareWithinTheEye(still, eye, redArea(*outline))))
+    if (!liesOnTheEye(shareWithinTheEye(still, eye, outline->redArea())))
         return {.refusal = Refusal::BeyondTheEye, .redness = redness};
     std::optional<Correction> correction = retouch(still, *outline, *references);
     if (correction)
-        correction->pupil = redArea(*outline);
+        correction->pupil = outline->redArea();
     return {.correction = std::move(correction), .refusal = Refusal::NothingToRecolour, .redness = redness};
 }
 

@@ -1,5 +1,6 @@
 #include "ipf/redeye/outline.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv::redeye {
@@ -45,6 +46,14 @@ Rect Outline::bounds() const
     const Span columns = boundarySpan(left, right);
     const Span rows = boundarySpan(top, bottom);
     return Rect::between({columns.first, rows.first}, {columns.last, rows.last});
+}
+
+Rect Outline::redArea() const
+{
+    Span columns = firstRedRow.columns;
+    for (int y = firstRedRow.y; y <= lastRedRow.y; ++y)
+        columns = {std::min(columns.first, *left.at(y).redEdge), std::max(columns.last, *right.at(y).redEdge)};
+    return Rect::between({columns.first, firstRedRow.y}, {std::max(columns.first, columns.last), lastRedRow.y});
 }
 
 void dropFarPositions(Side& side, Trace trace, int tolerancePercent)

@@ -82,6 +82,10 @@ struct Outline {
 
     /// The rectangle that the boundaries span. Along an axis without any, it is the first column or row.
     Rect bounds() const;
+
+    /// The rows from the first red row to the last, and the columns between the outermost red edges on them: what is
+    /// taken for the pupil. Every row between the two has both red edges.
+    Rect redArea() const;
 };
 
 /// Clears the positions that lie further from the seed than `tolerancePercent` of the usual reach.

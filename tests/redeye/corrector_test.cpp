@@ -441,15 +441,23 @@ TEST(RedEye, LeavesARedLowerLidBeyondTheEyeAroundThePointAlone)
     }
 }
 
+// The irises and pupils of the sweeps.
+constexpr DrawnEye::Colour kSweptIrises[] = {
+    DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
+constexpr DrawnEye::Colour kSweptRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
+constexpr DrawnEye::Colour kSweptDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
+
+std::span<const DrawnEye::Colour> sweptPupils(bool red)
+{
+    return red ? std::span<const DrawnEye::Colour>(kSweptRedPupils)
+               : std::span<const DrawnEye::Colour>(kSweptDarkPupils);
+}
+
 // Red pupils of four reds and dark pupils, in five irises, on four skins, at three sizes, in both layouts that a
 // camera gives. Only the red ones are corrected.
 TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
 {
     constexpr DrawnEye::Colour kSkins[] = {DrawnEye::kSkin, {214, 150, 140}, {180, 120, 90}, {110, 72, 52}};
-    constexpr DrawnEye::Colour kIrises[] = {
-        DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
-    constexpr DrawnEye::Colour kRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
-    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
     sim::Random random(7);
     int seed = 0;
     for (const bool red : {true, false}) {
@@ -457,9 +465,8 @@ TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
         int patched = 0;
         int corrected = 0;
         for (const DrawnEye::Colour skin : kSkins) {
-            for (const DrawnEye::Colour iris : kIrises) {
-                for (const DrawnEye::Colour pupil : red ? std::span<const DrawnEye::Colour>(kRedPupils)
-                                                        : std::span<const DrawnEye::Colour>(kDarkPupils)) {
+            for (const DrawnEye::Colour iris : kSweptIrises) {
+                for (const DrawnEye::Colour pupil : sweptPupils(red)) {
                     for (const float radius : {3.0f, 5.0f, 10.0f}) {
                         for (const Still::Layout layout : {Still::Rgbx, Still::Nv12}) {
                             const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
@@ -495,19 +502,14 @@ TEST(RedEyeSweep, CorrectsRedPupilsAndNoOthersWhateverTheIrisAndSkin)
 TEST(RedEyeSweep, CorrectsRedPupilsBesideSkinThatTheLightTintedMagenta)
 {
     constexpr DrawnEye::Colour kTintedSkin = {205, 160, 175};
-    constexpr DrawnEye::Colour kIrises[] = {
-        DrawnEye::kBlueIris, DrawnEye::kBrownIris, DrawnEye::kHazelIris, {55, 35, 22}, {100, 120, 80}};
-    constexpr DrawnEye::Colour kRedPupils[] = {DrawnEye::kRedPupil, {115, 45, 55}, {160, 40, 80}, {200, 60, 50}};
-    constexpr DrawnEye::Colour kDarkPupils[] = {DrawnEye::kBlackPupil, {40, 36, 34}, {30, 22, 18}};
     sim::Random random(11);
     int seed = 0;
     for (const bool red : {true, false}) {
         int eyes = 0;
         int patched = 0;
         int corrected = 0;
-        for (const DrawnEye::Colour iris : kIrises) {
-            for (const DrawnEye::Colour pupil :
-                 red ? std::span<const DrawnEye::Colour>(kRedPupils) : std::span<const DrawnEye::Colour>(kDarkPupils)) {
+        for (const DrawnEye::Colour iris : kSweptIrises) {
+            for (const DrawnEye::Colour pupil : sweptPupils(red)) {
                 for (const float radius : {3.0f, 5.0f, 10.0f}) {
                     for (const Still::Layout layout : {Still::Rgbx, Still::I420}) {
                         const DrawnEye eye = {static_cast<float>(random.uniform(63.5, 64.5)),
