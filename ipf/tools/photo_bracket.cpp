@@ -62,13 +62,14 @@ PhotoBracket::PhotoBracket(const std::vector<std::uint8_t>& middle, const std::v
         countLevels(frames[index]->data(), geometry, tables[index]);
     matchExposures(tables, state.alignment);
 
-    // The pyramids as the ISP makes them: each frame's from its own table, and the reference's again from the table
-    // matched to the last frame.
+    // The pyramids as the ISP makes them, each from the table kept for it: the reference's twice, the second time for
+    // the last frame.
     const std::array levels = pyramidLevels(state.alignment);
     for (int index = 0; index < kPyramidCount; ++index) {
         const std::vector<std::uint8_t>& source = *frames[index < kFrameCount ? index : kReferenceFrame];
         levelPixels[index] = sim::makePyramid({source.data(), pixels}, static_cast<int>(geometry.width),
-                                              static_cast<int>(geometry.height), tables[index].mapping, levels[index]);
+                                              static_cast<int>(geometry.height),
+                                              tables[kFirstPyramidTable + index].mapping, levels[index]);
         pyramids[index] = {levelPixels[index].data(), state.pyramid, levels[index]};
     }
 }

@@ -335,6 +335,53 @@ TEST(ExposureTable, CountsAccumulatesAndTrims)
     EXPECT_EQ((Programs{band.low, band.high}), (Programs{4, 250}));
 }
 
+TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
+{
+    // A frame whose levels are twice the anchor's comes back onto them; one that is the anchor stays as it is.
+    LevelCounts anchor{};
+    LevelCounts doubled{};
+    for (int level = 0; level < 100; ++level) {
+        anchor[level] = 10 + level % 7;
+        doubled[2 * level] = anchor[level];
+    }
+    const LevelCounts back = matchedLevels(doubled, anchor);
+    const LevelCounts same = matchedLevels(anchor, anchor);
+    for (int level = 0; level < 100; ++level) {
+        EXPECT_EQ(back[2 * level], level);
+        EXPECT_EQ(same[level], level);
+    }
+    EXPECT_EQ(back[255], 99) << "no further than the anchor's levels reach";
+
+    // A night: nine tenths of the reference lie below level 16. Ghost detection, fusion and post-processing read the
+    // equalised tables; the pyramids keep the reference's levels, and the dark frame rises onto them.
+    std::vector<std::uint8_t> pixels;
+    for (int index = 0; index < 1000; ++index)
+        pixels.push_back(static_cast<std::uint8_t>(index < 900 ? index % 16 : 16 + index % 200));
+    std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
+    const std::array<std::vector<std::uint8_t>, kFrameCount> frames = {
+        [&] {
+            auto darker = pixels;
+            std::ranges::for_each(darker, [](std::uint8_t& value) { value /= 4; });
+            return darker;
+        }(),
+        pixels, pixels};
+    for (int index = 0; index < kFrameCount; ++index)
+        countLevels(frames[index].data(), packed(1000, 1), tables[index]);
+    qv_hdr_state state = initialState(packed(1920, 1080));
+    matchExposures(tables, state.alignment);
+
+    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, as the text makes it";
+    EXPECT_EQ(tables[kFirstPyramidTable + kReferenceFrame].mapping[15], 15);
+    // Two stops darker, its levels rise by four times, not by the fourteen of equalising.
+    const LevelCounts& risen = tables[kFirstPyramidTable].mapping;
+    EXPECT_EQ((Programs{risen[0], risen[1], risen[2], risen[3]}), (Programs{2, 6, 10, 14}));
+    // The last frame is the reference itself: each of its levels stays, and its band spans them.
+    const LevelCounts& last = tables[kFirstPyramidTable + 2].mapping;
+    for (const int level : {0, 9, 15, 116, 215})
+        EXPECT_EQ(last[level], level);
+    EXPECT_EQ((Programs{state.alignment[2].band.low, state.alignment[2].band.high}), (Programs{0, 215}));
+}
+
 TEST(ExposureTable, GainsStretchTheFusedRangeOntoTheReference)
 {
     const auto gains = gainTable(tableOf({40, 100}), tableOf({0, 255}));
