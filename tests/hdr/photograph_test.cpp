@@ -224,6 +224,10 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, false},
         // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
         {{"library1/library1_a_middle.jpg", -2.35, 0.004, 22.2, 50.5, -1.06, 5}, false},
+        // Under a sky, a model can fit the structure and run off above it, where no point can check it.
+        {{"library3/library3_a_middle.jpg", -2.35, 0.004, 8.64, -21.56, -0.39, 5, 0.45}, false},
+        {{"building1/building1_a_middle.jpg", -2.35, 0.004, 7.18, 34.1, 0.21, 1, 0.3}, true},
+        {{"library1/library1_a_middle.jpg", -2, 0, -19.58, -6.66, 0.13, 1, 0.45, true}, true},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
