@@ -3,16 +3,12 @@
 #include "common/numeric.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv::hdr {
 namespace {
 
-constexpr double kMarginShare = 0.039;
 constexpr std::uint32_t kSubpixels = 1024;
-
-/// What the program's line memory holds.
-constexpr std::uint32_t kFewestSpannedRows = 32;
-constexpr std::uint32_t kMostSpannedRows = 48;
 
 template <typename Coordinate>
 struct Point {
@@ -125,6 +121,25 @@ WarpCanvas::WarpCanvas(Geometry image)
       marginX(roundUp(static_cast<std::uint32_t>(kMarginShare * image.width), kCellWidth)),
       marginY(roundUp(static_cast<std::uint32_t>(kMarginShare * image.height), kCellHeight))
 {
+}
+
+double largestCornerShift(const WarpCanvas& canvas, const Transform& transform)
+{
+    const double reachX = canvas.frame.width * kMarginShare;
+    const double reachY = canvas.frame.height * kMarginShare;
+    const Corners corners = projectCorners(canvas, reachX, reachY, transform);
+    const Corners resting = projectCorners(canvas, reachX, reachY, kIdentity);
+    double largest = 0;
+    const auto note = [&](Point<float> corner, Point<float> rest) {
+        const double along = std::max(std::abs(corner.x - rest.x) / canvas.frame.width,
+                                      std::abs(corner.y - rest.y) / canvas.frame.height);
+        largest = std::isnan(along) ? std::numeric_limits<double>::infinity() : std::max(largest, along);
+    };
+    note(corners.topLeft, resting.topLeft);
+    note(corners.topRight, resting.topRight);
+    note(corners.bottomLeft, resting.bottomLeft);
+    note(corners.bottomRight, resting.bottomRight);
+    return largest;
 }
 
 qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transform)

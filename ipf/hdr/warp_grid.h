@@ -9,9 +9,16 @@
 
 namespace qv::hdr {
 
+/// Of the frame's width and height: how far the margins let a corner move.
+constexpr double kMarginShare = 0.039;
+
 constexpr std::uint32_t kCellWidth = 64;
 constexpr std::uint32_t kLog2CellHeight = 5;
 constexpr std::uint32_t kCellHeight = 1 << kLog2CellHeight;
+
+/// What the program's line memory holds: the source rows that one row of cells may read.
+constexpr std::uint32_t kFewestSpannedRows = 32;
+constexpr std::uint32_t kMostSpannedRows = 48;
 
 /// Entries from one row of a grid's table to the next, and so the most columns that a grid can have.
 constexpr std::uint32_t kGridPitch = 128;
@@ -48,5 +55,10 @@ struct qv_hdr_warp_grid {
 };
 
 qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transform);
+
+/// How far `transform` moves the corner that it moves furthest along either axis, as a share of the frame's width or
+/// height: a grid is usable only where that stays within kMarginShare. Infinite where a corner maps to no place, as
+/// under the zeros that a failed registration leaves.
+double largestCornerShift(const WarpCanvas& canvas, const Transform& transform);
 
 } // namespace qv::hdr

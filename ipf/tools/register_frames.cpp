@@ -1,4 +1,6 @@
-// Registers one photograph of an exposure bracket to its middle one, as an HDR capture would, and prints the motion.
+// Registers one photograph of an exposure bracket to its middle one, as an HDR capture would, and prints what the
+// capture would do with it.
+#include "ipf/hdr/warp_grid.h"
 #include "ipf/tools/photo_bracket.h"
 
 #include <cstdio>
@@ -25,8 +27,11 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || argv[1][0] == '-') {
         std::fputs("usage: register-frames MIDDLE FRAME\n"
-                   "Prints the homography from FRAME to MIDDLE pixels, row by row with the last element 1, or\n"
-                   "\"unmatched\". Pixel centres lie at whole numbers, from the top-left one.\n",
+                   "Prints what an HDR capture would do with FRAME: the homography from FRAME to MIDDLE pixels,\n"
+                   "row by row with the last element 1, which it would warp by; \"unmatched\" where registration\n"
+                   "could not match the frames; or \"refused by the warp\" with the reason, where the motion is\n"
+                   "more than the warp can apply. Either refusal puts the middle frame in FRAME's place. Pixel\n"
+                   "centres lie at whole numbers, from the top-left one.\n",
                    stderr);
         return 2;
     }
@@ -49,6 +54,18 @@ int main(int argc, char** argv)
     const std::optional<Transform> motion = motionOf(*middle, *frame, geometry);
     if (!motion) {
         std::puts("unmatched");
+        return 0;
+    }
+    const WarpCanvas canvas(geometry);
+    if (const qv_hdr_warp_grid grid = buildWarpGrid(canvas, *motion); !grid.usable) {
+        // A grid without a row span is one whose corners left the margins.
+        if (grid.rowSpan == 0)
+            std::printf("refused by the warp: a corner moves %.2f%% of the frame, beyond its margin of %.1f%%\n",
+                        100 * largestCornerShift(canvas, *motion), 100 * kMarginShare);
+        else
+            std::printf("refused by the warp: a row of its grid reads %u rows of the frame, outside the %u to %u "
+                        "that the ISP holds\n",
+                        grid.rowSpan, kFewestSpannedRows, kMostSpannedRows);
         return 0;
     }
     const Transform toMiddle = inverseOf(*motion);

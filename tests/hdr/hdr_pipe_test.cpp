@@ -5,6 +5,7 @@
 #include "sim/support/random.h"
 
 #include <cstring>
+#include <limits>
 
 namespace qv::test {
 namespace {
@@ -278,6 +279,12 @@ TEST(WarpGrid, AcceptsOnlyWhatTheProgramCanApply)
     };
     for (const auto& [transform, usable] : cases)
         EXPECT_EQ(buildWarpGrid(canvas, transform).usable, usable) << transform[2] << " " << transform[5];
+
+    // What the margins allow, as a share of the frame's side.
+    EXPECT_NEAR(largestCornerShift(canvas, shift(74, -30)), 74.0 / 1920, 1e-6);
+    EXPECT_NEAR(largestCornerShift(canvas, shift(0, 42.5)), 42.5 / 1080, 1e-6);
+    EXPECT_GT(largestCornerShift(canvas, shift(-75, 0)), kMarginShare);
+    EXPECT_EQ(largestCornerShift(canvas, Transform{}), std::numeric_limits<double>::infinity());
 
     // On a narrow, tall frame a shear can keep the corners in place and still span too many rows.
     const WarpCanvas tall(packed(128, 2048));
