@@ -1,10 +1,12 @@
 #include "ipf/tools/photo_bracket.h"
 
 #include "ipf/hdr/exposure_table.h"
+#include "ipf/hdr/warp_grid.h"
 #include "ipf/registration/registration.h"
 #include "sim/hdr/programs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace qv::hdr {
@@ -87,6 +89,24 @@ std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const
                                   Geometry geometry)
 {
     return PhotoBracket(middle, frame, geometry).registerFrame();
+}
+
+std::optional<std::string> warpRefusal(Geometry geometry, const Transform& motion)
+{
+    const WarpCanvas canvas(geometry);
+    const qv_hdr_warp_grid grid = buildWarpGrid(canvas, motion);
+    if (grid.usable)
+        return std::nullopt;
+    std::array<char, 128> reason{};
+    // A grid without a row span is one whose corners left the margins.
+    if (grid.rowSpan == 0)
+        std::snprintf(reason.data(), reason.size(), "a corner moves %.2f%% of the frame, beyond its margin of %.1f%%",
+                      100 * largestCornerShift(canvas, motion), 100 * kMarginShare);
+    else
+        std::snprintf(reason.data(), reason.size(),
+                      "a row of its grid reads %u rows of the frame, outside the %u to %u that the ISP holds",
+                      grid.rowSpan, kFewestSpannedRows, kMostSpannedRows);
+    return reason.data();
 }
 
 Transform inverseOf(const Transform& m)

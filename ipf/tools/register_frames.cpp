@@ -1,6 +1,5 @@
 // Registers one photograph of an exposure bracket to its middle one, as an HDR capture would, and prints what the
 // capture would do with it.
-#include "ipf/hdr/warp_grid.h"
 #include "ipf/tools/photo_bracket.h"
 
 #include <cstdio>
@@ -56,16 +55,8 @@ int main(int argc, char** argv)
         std::puts("unmatched");
         return 0;
     }
-    const WarpCanvas canvas(geometry);
-    if (const qv_hdr_warp_grid grid = buildWarpGrid(canvas, *motion); !grid.usable) {
-        // A grid without a row span is one whose corners left the margins.
-        if (grid.rowSpan == 0)
-            std::printf("refused by the warp: a corner moves %.2f%% of the frame, beyond its margin of %.1f%%\n",
-                        100 * largestCornerShift(canvas, *motion), 100 * kMarginShare);
-        else
-            std::printf("refused by the warp: a row of its grid reads %u rows of the frame, outside the %u to %u "
-                        "that the ISP holds\n",
-                        grid.rowSpan, kFewestSpannedRows, kMostSpannedRows);
+    if (const std::optional<std::string> refusal = warpRefusal(geometry, *motion)) {
+        std::printf("refused by the warp: %s\n", refusal->c_str());
         return 0;
     }
     const Transform toMiddle = inverseOf(*motion);

@@ -50,6 +50,16 @@ std::vector<std::uint8_t> frameOf(const std::string& path, int& width, int& heig
     return picture ? nv12Of(*picture) : std::vector<std::uint8_t>{};
 }
 
+TEST(RegisterFrames, SaysWhyTheWarpWouldRefuseAMotion)
+{
+    const Geometry frame = packed(1920, 1080);
+    EXPECT_EQ(warpRefusal(frame, kIdentity), std::nullopt);
+    EXPECT_EQ(warpRefusal(frame, {1, 0, 80, 0, 1, 0, 0, 0, 1}),
+              "a corner moves 4.17% of the frame, beyond its margin of 3.9%");
+    EXPECT_EQ(warpRefusal(packed(128, 2048), {1, 0, 0, 0.25, 1, 0, 0, 0, 1}),
+              "a row of its grid reads 50 rows of the frame, outside the 32 to 48 that the ISP holds");
+}
+
 TEST(Photographs, EveryBracketFrameRegistersWithinTwoPixelsOrSaysItCannot)
 {
     if (!std::filesystem::exists(kBrackets))
