@@ -377,7 +377,7 @@ TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
     qv_hdr_state state = initialState(packed(1920, 1080));
     matchExposures(tables, state.alignment);
 
-    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, as the text makes it";
+    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, for ghost detection and fusion";
     EXPECT_EQ(tables[kFirstPyramidTable + kReferenceFrame].mapping[15], 15);
     // Two stops darker, its levels rise by four times, not by the fourteen of equalising.
     const LevelCounts& risen = tables[kFirstPyramidTable].mapping;
