@@ -56,9 +56,17 @@ struct qv_hdr_warp_grid {
 
 qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transform);
 
-/// How far `transform` moves the corner that it moves furthest along either axis, as a share of the frame's width or
-/// height: a grid is usable only where that stays within kMarginShare. Infinite where a corner maps to no place, as
-/// under the zeros that a failed registration leaves.
-double largestCornerShift(const WarpCanvas& canvas, const Transform& transform);
+/// How far a corner moves along one axis, and how far the margins let it move that way, as shares of the frame's width
+/// or height.
+struct CornerShift {
+    double moved;
+    double allowed;
+};
+
+/// The move of the corner that `transform` takes furthest towards the edge of the margins, or beyond it: a grid is
+/// usable only where it stays within what is allowed. A corner may move by kMarginShare of the frame either way, less
+/// three rows downwards. Infinite where a corner maps to no place, as under the zeros that a failed registration
+/// leaves.
+CornerShift largestCornerShift(const WarpCanvas& canvas, const Transform& transform);
 
 } // namespace qv::hdr

@@ -98,14 +98,20 @@ std::optional<std::string> warpRefusal(Geometry geometry, const Transform& motio
     if (grid.usable)
         return std::nullopt;
     std::array<char, 128> reason{};
-    // A grid without a row span is one whose corners left the margins.
-    if (grid.rowSpan == 0)
-        std::snprintf(reason.data(), reason.size(), "a corner moves %.2f%% of the frame, beyond its margin of %.1f%%",
-                      100 * largestCornerShift(canvas, motion), 100 * kMarginShare);
-    else
+    // A grid without a row span is one too wide for the tables, or one whose corners left the margins.
+    if (canvas.gridColumns() > kGridPitch) {
+        std::snprintf(reason.data(), reason.size(), "its grid would have %u columns, more than the %u it holds",
+                      canvas.gridColumns(), kGridPitch);
+    } else if (grid.rowSpan == 0) {
+        const CornerShift shift = largestCornerShift(canvas, motion);
+        std::snprintf(reason.data(), reason.size(),
+                      "a corner moves %.2f%% of the frame, beyond its margin of %.2f%% that way", 100 * shift.moved,
+                      100 * shift.allowed);
+    } else {
         std::snprintf(reason.data(), reason.size(),
                       "a row of its grid reads %u rows of the frame, outside the %u to %u that the ISP holds",
                       grid.rowSpan, kFewestSpannedRows, kMostSpannedRows);
+    }
     return reason.data();
 }
 

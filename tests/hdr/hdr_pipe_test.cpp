@@ -280,11 +280,17 @@ TEST(WarpGrid, AcceptsOnlyWhatTheProgramCanApply)
     for (const auto& [transform, usable] : cases)
         EXPECT_EQ(buildWarpGrid(canvas, transform).usable, usable) << transform[2] << " " << transform[5];
 
-    // What the margins allow, as a share of the frame's side.
-    EXPECT_NEAR(largestCornerShift(canvas, shift(74, -30)), 74.0 / 1920, 1e-6);
-    EXPECT_NEAR(largestCornerShift(canvas, shift(0, 42.5)), 42.5 / 1080, 1e-6);
-    EXPECT_GT(largestCornerShift(canvas, shift(-75, 0)), kMarginShare);
-    EXPECT_EQ(largestCornerShift(canvas, Transform{}), std::numeric_limits<double>::infinity());
+    // What the margins allow, as a share of the frame's side: three rows less downwards.
+    const auto moved = [&](const Transform& transform) {
+        const CornerShift corner = largestCornerShift(canvas, transform);
+        return std::pair(corner.moved, corner.allowed);
+    };
+    EXPECT_NEAR(moved(shift(74, -30)).first, 74.0 / 1920, 1e-6);
+    EXPECT_NEAR(moved(shift(0, -42.5)).first, 42.5 / 1080, 1e-6);
+    EXPECT_NEAR(moved(shift(0, 40)).first, 40.0 / 1080, 1e-6);
+    EXPECT_NEAR(moved(shift(0, 40)).second, (0.039 * 1080 - 3) / 1080, 1e-6);
+    EXPECT_GT(moved(shift(-75, 0)).first, moved(shift(-75, 0)).second);
+    EXPECT_EQ(moved(Transform{}).first, std::numeric_limits<double>::infinity());
 
     // On a narrow, tall frame a shear can keep the corners in place and still span too many rows.
     const WarpCanvas tall(packed(128, 2048));

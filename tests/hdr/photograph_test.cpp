@@ -55,7 +55,10 @@ TEST(RegisterFrames, SaysWhyTheWarpWouldRefuseAMotion)
     const Geometry frame = packed(1920, 1080);
     EXPECT_EQ(warpRefusal(frame, kIdentity), std::nullopt);
     EXPECT_EQ(warpRefusal(frame, {1, 0, 80, 0, 1, 0, 0, 0, 1}),
-              "a corner moves 4.17% of the frame, beyond its margin of 3.9%");
+              "a corner moves 4.17% of the frame, beyond its margin of 3.90% that way");
+    EXPECT_EQ(warpRefusal(frame, {1, 0, 0, 0, 1, 40, 0, 0, 1}),
+              "a corner moves 3.70% of the frame, beyond its margin of 3.62% that way");
+    EXPECT_EQ(warpRefusal(packed(8192, 80), kIdentity), "its grid would have 129 columns, more than the 128 it holds");
     EXPECT_EQ(warpRefusal(packed(128, 2048), {1, 0, 0, 0.25, 1, 0, 0, 0, 1}),
               "a row of its grid reads 50 rows of the frame, outside the 32 to 48 that the ISP holds");
 }
