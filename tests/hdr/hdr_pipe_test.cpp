@@ -395,6 +395,36 @@ TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
     EXPECT_EQ((Programs{state.alignment[2].band.low, state.alignment[2].band.high}), (Programs{0, 215}));
 }
 
+TEST(ExposureTable, TablesOfTheLaterStagesDoNotChangeWithThePyramids)
+{
+    // A bracket whose bright frame clips: its table and the reference's matched one are trimmed at the top.
+    std::array<std::vector<std::uint8_t>, kFrameCount> frames;
+    for (int index = 0; index < 4000; ++index) {
+        const int scene = (index * 37) % 256;
+        frames[0].push_back(static_cast<std::uint8_t>(scene / 4));
+        frames[1].push_back(static_cast<std::uint8_t>(scene));
+        frames[2].push_back(static_cast<std::uint8_t>(std::min(4 * scene, 255)));
+    }
+    std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
+    for (int index = 0; index < kFrameCount; ++index)
+        countLevels(frames[index].data(), packed(4000, 1), tables[index]);
+    std::array<qv_hdr_exposure_table, kExposureTableCount> equalised = tables;
+    qv_hdr_state state = initialState(packed(1920, 1080));
+    matchExposures(tables, state.alignment);
+
+    // Each frame equalised; the last one kept before trimming; the reference's copy and the last trimmed together.
+    for (int index = 0; index < kFrameCount; ++index)
+        accumulateLevels(equalised[index]);
+    equalised[kUntrimmedLastTable] = equalised[2];
+    equalised[kMatchedReferenceTable] = equalised[kReferenceFrame];
+    trimTails(equalised[2].histogram, equalised[kMatchedReferenceTable].histogram, {0, 250});
+    accumulateLevels(equalised[2]);
+    accumulateLevels(equalised[kMatchedReferenceTable]);
+    ASSERT_NE(equalised[2].histogram, equalised[kUntrimmedLastTable].histogram);
+    for (int index = 0; index < kFirstPyramidTable; ++index)
+        EXPECT_EQ(std::memcmp(&tables[index], &equalised[index], sizeof(qv_hdr_exposure_table)), 0) << index;
+}
+
 TEST(ExposureTable, GainsStretchTheFusedRangeOntoTheReference)
 {
     const auto gains = gainTable(tableOf({40, 100}), tableOf({0, 255}));
