@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace qv::hdr {
@@ -73,6 +74,39 @@ double stretch(int level, Spread from, Spread to)
     return along(from.dark, from.bright, to.dark, to.bright);
 }
 
+/// The levels that hold samples, from the lowest to the highest; none in an empty histogram.
+std::optional<LevelRange> occupiedLevels(const LevelCounts& histogram)
+{
+    const auto isOccupied = [](std::int32_t count) { return count > 0; };
+    const auto lowest = std::ranges::find_if(histogram, isOccupied);
+    if (lowest == histogram.end())
+        return std::nullopt;
+    const auto highest = std::ranges::find_if(histogram.rbegin(), histogram.rend(), isOccupied);
+    return LevelRange{static_cast<std::uint8_t>(lowest - histogram.begin()),
+                      static_cast<std::uint8_t>(kWhite - (highest - histogram.rbegin()))};
+}
+
+/// The anchor's own levels, within those that its trimming left: what was cut from its tails lies on the level where
+/// the cut was, as in the frame matched to it.
+LevelCounts ownLevels(const LevelCounts& histogram)
+{
+    const LevelRange occupied = occupiedLevels(histogram).value_or(LevelRange{0, kWhite});
+    LevelCounts levels;
+    for (int level = 0; level < kLevelCount; ++level)
+        levels[level] = std::clamp(level, int{occupied.low}, int{occupied.high});
+    return levels;
+}
+
+/// The levels of `band` as the pyramid shows them through `levels`, less those where trimming piled up a tail: what
+/// one frame or the other clipped lies there.
+LevelRange pyramidBand(LevelRange band, const LevelCounts& levels)
+{
+    const bool hasLowPile = band.low > 0;
+    const bool hasHighPile = band.high < kWhite;
+    return {static_cast<std::uint8_t>(std::min(levels[band.low] + (hasLowPile ? 1 : 0), kWhite)),
+            static_cast<std::uint8_t>(std::max(levels[band.high] - (hasHighPile ? 1 : 0), 0))};
+}
+
 } // namespace
 
 bool countLevels(const std::uint8_t* luma, Geometry geometry, qv_hdr_exposure_table& table, Sampling sampling)
@@ -109,6 +143,39 @@ void accumulateLevels(qv_hdr_exposure_table& table)
     table.sampleBits = 8;
 }
 
+LevelCounts matchedLevels(const LevelCounts& frame, const LevelCounts& anchor)
+{
+    const auto total = [](const LevelCounts& histogram) {
+        return std::accumulate(histogram.begin(), histogram.end(), std::int64_t{0});
+    };
+    const std::int64_t frameTotal = total(frame);
+    const std::int64_t anchorTotal = total(anchor);
+    const std::optional<LevelRange> occupied = occupiedLevels(anchor);
+    LevelCounts levels;
+    std::iota(levels.begin(), levels.end(), 0);
+    if (frameTotal == 0 || !occupied)
+        return levels;
+
+    // Each level's samples are taken to spread evenly over a level's width about it, and a level of the frame is
+    // matched at the middle of its own, among the levels where the anchor has samples: the ends of both, where
+    // trimming piles up what it cut, then meet. Shares are compared as whole products, in samples of both, twice over.
+    std::int64_t frameBelow = 0;
+    std::int64_t anchorBelow = 0;
+    int anchorLevel = 0;
+    for (int level = 0; level < kLevelCount; ++level) {
+        const std::int64_t wanted = (2 * frameBelow + frame[level]) * anchorTotal;
+        while (anchorLevel < occupied->high &&
+               (anchor[anchorLevel] == 0 || 2 * (anchorBelow + anchor[anchorLevel]) * frameTotal < wanted))
+            anchorBelow += anchor[anchorLevel++];
+        const double within = static_cast<double>(wanted - 2 * anchorBelow * frameTotal) /
+                              static_cast<double>(2 * anchor[anchorLevel] * frameTotal);
+        levels[level] = std::clamp(static_cast<int>(std::lround(anchorLevel - 0.5 + within)), int{occupied->low},
+                                   int{occupied->high});
+        frameBelow += frame[level];
+    }
+    return levels;
+}
+
 LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits)
 {
     const int low = trimTail(frame.begin(), anchor.begin(), limits.low);
@@ -134,6 +201,21 @@ void matchExposures(std::span<qv_hdr_exposure_table, kExposureTableCount> tables
         record.band = trimTails(tables[index].histogram, tables[record.anchor].histogram, record.tailLimits);
         accumulateLevels(tables[index]);
         accumulateLevels(tables[record.anchor]);
+    }
+
+    for (int pyramid = 0; pyramid < kPyramidCount; ++pyramid) {
+        qv_hdr_exposure_table& table = tables[kFirstPyramidTable + pyramid];
+        table = tables[pyramid];
+        table.mapping = ownLevels(table.histogram);
+    }
+    for (int index = 0; index < kFrameCount; ++index) {
+        qv_hdr_align_params& record = records[index];
+        if (!record.registers)
+            continue;
+        LevelCounts& levels = tables[kFirstPyramidTable + index].mapping;
+        levels = matchedLevels(tables[index].histogram, tables[record.anchor].histogram);
+        if (record.matchMode != kMatchNone)
+            record.band = pyramidBand(record.band, levels);
     }
 }
 

@@ -32,11 +32,26 @@ void accumulateLevels(qv_hdr_exposure_table& table);
 /// that remain in `frame`.
 LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits);
 
-/// The tables of one capture. The first three are the frames' own tables; frame 2's is trimmed.
-enum ExposureOutput { kMatchedReferenceTable = kFrameCount, kUntrimmedLastTable, kExposureTableCount };
+/// For each level of `frame`, the level of `anchor` below which as large a share of its samples lies: the mapping
+/// that gives `frame` the histogram of `anchor`.
+LevelCounts matchedLevels(const LevelCounts& frame, const LevelCounts& anchor);
+
+/// The tables of one capture. The first three are the frames' own tables; frame 2's is trimmed. The pyramids are
+/// built from tables of their own, one for each pyramid from kFirstPyramidTable on.
+enum ExposureOutput {
+    kMatchedReferenceTable = kFrameCount,
+    kUntrimmedLastTable,
+    kFirstPyramidTable,
+    kExposureTableCount = kFirstPyramidTable + kPyramidCount
+};
 
 /// Makes all tables of a capture from the counts of its three frames, as the records ask; the records receive their
-/// bands.
+/// bands, in the levels of the pyramids.
+///
+/// Equalising two exposures makes them comparable, and is what ghost detection, fusion and post-processing read. For
+/// registration it does harm where a frame is mostly dark: a night's reference, nine tenths of it below level 16, is
+/// stretched some fourteen times over, and so is its noise, which the steps then follow. The pyramids keep the
+/// anchor's own levels instead, and the frame that registers is matched to its histogram.
 void matchExposures(std::span<qv_hdr_exposure_table, kExposureTableCount> tables,
                     std::span<qv_hdr_align_params, kFrameCount> records);
 

@@ -3,16 +3,12 @@
 #include "common/numeric.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv::hdr {
 namespace {
 
-constexpr double kMarginShare = 0.039;
 constexpr std::uint32_t kSubpixels = 1024;
-
-/// What the program's line memory holds.
-constexpr std::uint32_t kFewestSpannedRows = 32;
-constexpr std::uint32_t kMostSpannedRows = 48;
 
 template <typename Coordinate>
 struct Point {
@@ -45,11 +41,12 @@ Corners projectCorners(const WarpCanvas& canvas, double left, double top, const 
     return {corner(left, top), corner(right, top), corner(left, bottom), corner(right, bottom)};
 }
 
+/// Rows of the margin below the frame that no corner may reach.
+constexpr float kRowsKeptBelow = 3;
+
 /// False for NaN corners too, which is what a failed registration leaves.
 bool cornersStayInMargins(const WarpCanvas& canvas, const Transform& transform)
 {
-    constexpr float kRowsKeptBelow = 3;
-
     const auto reachX = static_cast<float>(canvas.frame.width * kMarginShare);
     const auto reachY = static_cast<float>(canvas.frame.height * kMarginShare);
     const auto width = static_cast<float>(canvas.coveredWidth);
@@ -125,6 +122,30 @@ WarpCanvas::WarpCanvas(Geometry image)
       marginX(roundUp(static_cast<std::uint32_t>(kMarginShare * image.width), kCellWidth)),
       marginY(roundUp(static_cast<std::uint32_t>(kMarginShare * image.height), kCellHeight))
 {
+}
+
+CornerShift largestCornerShift(const WarpCanvas& canvas, const Transform& transform)
+{
+    const double reachX = canvas.frame.width * kMarginShare;
+    const double reachY = canvas.frame.height * kMarginShare;
+    const Corners corners = projectCorners(canvas, reachX, reachY, transform);
+    const Corners resting = projectCorners(canvas, reachX, reachY, kIdentity);
+    CornerShift largest = {0, kMarginShare};
+    const auto note = [&](double move, double side, bool isBelow) {
+        const double allowed = (isBelow && move > 0 ? (reachY - kRowsKeptBelow) / reachY : 1) * kMarginShare;
+        const double moved = std::isnan(move) ? std::numeric_limits<double>::infinity() : std::abs(move) / side;
+        if (moved / allowed > largest.moved / largest.allowed)
+            largest = {moved, allowed};
+    };
+    const auto noteCorner = [&](Point<float> corner, Point<float> rest, bool isBottom) {
+        note(corner.x - rest.x, canvas.frame.width, false);
+        note(corner.y - rest.y, canvas.frame.height, isBottom);
+    };
+    noteCorner(corners.topLeft, resting.topLeft, false);
+    noteCorner(corners.topRight, resting.topRight, false);
+    noteCorner(corners.bottomLeft, resting.bottomLeft, true);
+    noteCorner(corners.bottomRight, resting.bottomRight, true);
+    return largest;
 }
 
 qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transform)

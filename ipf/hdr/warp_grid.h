@@ -9,9 +9,16 @@
 
 namespace qv::hdr {
 
+/// Of the frame's width and height: how far the margins let a corner move.
+constexpr double kMarginShare = 0.039;
+
 constexpr std::uint32_t kCellWidth = 64;
 constexpr std::uint32_t kLog2CellHeight = 5;
 constexpr std::uint32_t kCellHeight = 1 << kLog2CellHeight;
+
+/// What the program's line memory holds: the source rows that one row of cells may read.
+constexpr std::uint32_t kFewestSpannedRows = 32;
+constexpr std::uint32_t kMostSpannedRows = 48;
 
 /// Entries from one row of a grid's table to the next, and so the most columns that a grid can have.
 constexpr std::uint32_t kGridPitch = 128;
@@ -48,5 +55,18 @@ struct qv_hdr_warp_grid {
 };
 
 qv_hdr_warp_grid buildWarpGrid(const WarpCanvas& canvas, const Transform& transform);
+
+/// How far a corner moves along one axis, and how far the margins let it move that way, as shares of the frame's width
+/// or height.
+struct CornerShift {
+    double moved;
+    double allowed;
+};
+
+/// The move of the corner that `transform` takes furthest towards the edge of the margins, or beyond it: a grid is
+/// usable only where it stays within what is allowed. A corner may move by kMarginShare of the frame either way, less
+/// three rows downwards. Infinite where a corner maps to no place, as under the zeros that a failed registration
+/// leaves.
+CornerShift largestCornerShift(const WarpCanvas& canvas, const Transform& transform);
 
 } // namespace qv::hdr

@@ -45,15 +45,17 @@ constexpr double kSignificance = 4;
 /// crept a fraction of a pixel is as clear a peak as none, and which of the two leads by a little is chance.
 constexpr double kLeadSpread = 1;
 
-/// A model that the steps moved must also be a peak in each quarter of the frame, by more than this many standard
-/// deviations of chance over every move. Steps that settled partway can fit one part of the frame well enough to clear
-/// the bound over all the points, and still run tens of pixels off at a corner. Where such a model is wrong, moving it
-/// makes the frames no less alike, and each move's lead there is as likely below nothing as above; as the four moves
-/// share the model's own likeness at each point, a quarter where it is wrong clears all four by chance about once in a
-/// hundred. A quarter counts only the points whose patch in the anchor spreads at least as widely as the median one:
-/// noise on a clear sky or a blank wall checks no model, and would outvote the structure beside it. The cost falls on
-/// frames a quarter of which shows little but such noise, where the model that the steps found cannot be told from a
-/// wrong one: no motion, or no match, takes its place.
+/// A model that the steps moved must also be a peak in each quarter, by more than this many standard deviations of
+/// chance over every move. Steps that settled partway can fit one part of the frame well enough to clear the bound over
+/// all the points, and still run tens of pixels off at a corner. Where such a model is wrong, moving it makes the
+/// frames no less alike, and each move's lead there is as likely below nothing as above; as the four moves share the
+/// model's own likeness at each point, a quarter where it is wrong clears all four by chance about once in a hundred.
+/// A quarter counts only the points whose patch in the anchor spreads at least as widely as the median one: noise on a
+/// clear sky or a blank wall checks no model, and would outvote the structure beside it. The quarters are those of the
+/// frame, and those of the points that count, halved where half of them lie to either side: under a sky the frame's
+/// upper quarters hold only the edge of the structure, and a model that fits the rest while it runs off above passes
+/// them. The cost falls on frames a quarter of which shows little but such noise, where the model that the steps found
+/// cannot be told from a wrong one: no motion, or no match, takes its place.
 constexpr double kQuarterLead = 1;
 
 /// The patch around a sample point is 7 x 7 pixels.
@@ -196,15 +198,21 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
     return likeness;
 }
 
-/// A comparison over all the sample points, and over those in each quarter of the anchor.
+/// The quarters of the frame come first, then those of the points.
+constexpr std::size_t kQuarterCount = 8;
+
+/// The two quarters that a sample point counts in, or none.
+using Quarters = std::optional<std::array<std::size_t, 2>>;
+
+/// A comparison over all the sample points, and over those in each quarter.
 struct Comparisons {
     Comparison whole;
-    std::array<Comparison, 4> quarters;
+    std::array<Comparison, kQuarterCount> quarters;
 };
 
-/// `quarters` holds the quarter that each point counts in, or -1 where it counts in none.
+/// `quarters` holds the quarters that each point counts in.
 Comparisons compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other,
-                    std::span<const int> quarters)
+                    std::span<const Quarters> quarters)
 {
     Comparisons comparisons;
     for (std::size_t index = 0; index < likeness.size(); ++index) {
@@ -213,9 +221,11 @@ Comparisons compare(std::span<const std::optional<double>> likeness, std::span<c
             const int lower = *likeness[index] < *other[index] ? 1 : 0;
             comparisons.whole.higher += higher;
             comparisons.whole.lower += lower;
-            if (quarters[index] >= 0) {
-                comparisons.quarters[static_cast<std::size_t>(quarters[index])].higher += higher;
-                comparisons.quarters[static_cast<std::size_t>(quarters[index])].lower += lower;
+            if (const Quarters& counted = quarters[index]) {
+                for (const std::size_t quarter : *counted) {
+                    comparisons.quarters[quarter].higher += higher;
+                    comparisons.quarters[quarter].lower += lower;
+                }
             }
         }
     }
@@ -224,7 +234,7 @@ Comparisons compare(std::span<const std::optional<double>> likeness, std::span<c
 
 Comparison compare(std::span<const std::optional<double>> likeness, std::span<const std::optional<double>> other)
 {
-    return compare(likeness, other, std::vector<int>(likeness.size(), -1)).whole;
+    return compare(likeness, other, std::vector<Quarters>(likeness.size())).whole;
 }
 
 bool isWithin(int value, int lowest, int highest)
@@ -362,8 +372,7 @@ private:
     }
 
     /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could
-    /// tell it from any of them, and its smallest lead in a quarter of the frame where some point that counts there
-    /// could.
+    /// tell it from any of them, and its smallest lead in a quarter where some point that counts there could.
     struct Candidate {
         MotionModel model;
         bool isStart;
@@ -382,25 +391,46 @@ private:
         return patches;
     }
 
-    /// The quarter of the anchor that each of `points` counts in, or -1 for one whose patch in `patches` is flat or
-    /// spreads less widely than the median one.
-    std::vector<int> quartersOf(const std::vector<Pixel>& points, const std::vector<View>& patches) const
+    /// The quarters of the anchor and of the points that count that each of `points` counts in; none for one whose
+    /// patch in `patches` is flat or spreads less widely than the median one.
+    std::vector<Quarters> quartersOf(const std::vector<Pixel>& points, const std::vector<View>& patches) const
     {
         std::vector<double> spreads;
         for (const View& known : patches) {
             if (known)
                 spreads.push_back(known->second);
         }
+        std::vector<Quarters> quarters(points.size());
         if (spreads.empty())
-            return std::vector<int>(points.size(), -1);
+            return quarters;
         const auto middle = spreads.begin() + std::ssize(spreads) / 2;
         std::ranges::nth_element(spreads, middle);
-        const LevelSize size = anchor_.level(0).size;
-        std::vector<int> quarters(points.size(), -1);
+        const double least = *middle;
+        const auto counts = [&](std::size_t index) { return patches[index] && patches[index]->second >= least; };
+
+        std::vector<int> columns;
+        std::vector<int> rows;
         for (std::size_t index = 0; index < points.size(); ++index) {
-            const Pixel point = points[index];
-            if (patches[index] && patches[index]->second >= *middle)
-                quarters[index] = (2 * point.x >= size.width ? 1 : 0) + (2 * point.y >= size.height ? 2 : 0);
+            if (counts(index)) {
+                columns.push_back(points[index].x);
+                rows.push_back(points[index].y);
+            }
+        }
+        const auto median = [](std::vector<int>& values) {
+            const auto half = values.begin() + std::ssize(values) / 2;
+            std::ranges::nth_element(values, half);
+            return *half;
+        };
+        const LevelSize size = anchor_.level(0).size;
+        const Pixel frameMiddle = {(size.width + 1) / 2, (size.height + 1) / 2};
+        const Pixel pointsMiddle = {median(columns), median(rows)};
+        const auto quarterOf = [](Pixel point, Pixel split) {
+            return std::size_t{point.x >= split.x} + 2 * std::size_t{point.y >= split.y};
+        };
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            if (counts(index))
+                quarters[index] = {quarterOf(points[index], frameMiddle),
+                                   kQuarterCount / 2 + quarterOf(points[index], pointsMiddle)};
         }
         return quarters;
     }
@@ -423,7 +453,7 @@ private:
                 likeness[probe][index] = seen[probe];
         }
 
-        const std::vector<int> quarters = quartersOf(points, patches);
+        const std::vector<Quarters> quarters = quartersOf(points, patches);
         const double unmeasured = std::numeric_limits<double>::infinity();
         Candidate judged = {model, isStart, unmeasured, true, unmeasured};
         for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {

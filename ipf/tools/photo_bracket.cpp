@@ -1,10 +1,12 @@
 #include "ipf/tools/photo_bracket.h"
 
 #include "ipf/hdr/exposure_table.h"
+#include "ipf/hdr/warp_grid.h"
 #include "ipf/registration/registration.h"
 #include "sim/hdr/programs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace qv::hdr {
@@ -62,13 +64,14 @@ PhotoBracket::PhotoBracket(const std::vector<std::uint8_t>& middle, const std::v
         countLevels(frames[index]->data(), geometry, tables[index]);
     matchExposures(tables, state.alignment);
 
-    // The pyramids as the ISP makes them: each frame's from its own table, and the reference's again from the table
-    // matched to the last frame.
+    // The pyramids as the ISP makes them, each from the table kept for it: the reference's twice, the second time for
+    // the last frame.
     const std::array levels = pyramidLevels(state.alignment);
     for (int index = 0; index < kPyramidCount; ++index) {
         const std::vector<std::uint8_t>& source = *frames[index < kFrameCount ? index : kReferenceFrame];
         levelPixels[index] = sim::makePyramid({source.data(), pixels}, static_cast<int>(geometry.width),
-                                              static_cast<int>(geometry.height), tables[index].mapping, levels[index]);
+                                              static_cast<int>(geometry.height),
+                                              tables[kFirstPyramidTable + index].mapping, levels[index]);
         pyramids[index] = {levelPixels[index].data(), state.pyramid, levels[index]};
     }
 }
@@ -86,6 +89,30 @@ std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const
                                   Geometry geometry)
 {
     return PhotoBracket(middle, frame, geometry).registerFrame();
+}
+
+std::optional<std::string> warpRefusal(Geometry geometry, const Transform& motion)
+{
+    const WarpCanvas canvas(geometry);
+    const qv_hdr_warp_grid grid = buildWarpGrid(canvas, motion);
+    if (grid.usable)
+        return std::nullopt;
+    std::array<char, 128> reason{};
+    // A grid without a row span is one too wide for the tables, or one whose corners left the margins.
+    if (canvas.gridColumns() > kGridPitch) {
+        std::snprintf(reason.data(), reason.size(), "its grid would have %u columns, more than the %u it holds",
+                      canvas.gridColumns(), kGridPitch);
+    } else if (grid.rowSpan == 0) {
+        const CornerShift shift = largestCornerShift(canvas, motion);
+        std::snprintf(reason.data(), reason.size(),
+                      "a corner moves %.2f%% of the frame, beyond its margin of %.2f%% that way", 100 * shift.moved,
+                      100 * shift.allowed);
+    } else {
+        std::snprintf(reason.data(), reason.size(),
+                      "a row of its grid reads %u rows of the frame, outside the %u to %u that the ISP holds",
+                      grid.rowSpan, kFewestSpannedRows, kMostSpannedRows);
+    }
+    return reason.data();
 }
 
 Transform inverseOf(const Transform& m)

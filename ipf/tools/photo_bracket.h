@@ -6,6 +6,7 @@
 #include "sim/support/picture.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv::hdr {
@@ -32,6 +33,10 @@ struct PhotoBracket {
 /// match them. A darker frame takes the place of the first exposure of a capture, a brighter one that of the last.
 std::optional<Transform> motionOf(const std::vector<std::uint8_t>& middle, const std::vector<std::uint8_t>& frame,
                                   Geometry geometry);
+
+/// Why the warp of a capture would refuse `motion` in frames of `geometry`; none where it would apply it. A capture
+/// puts the middle frame in the place of a frame that it refuses.
+std::optional<std::string> warpRefusal(Geometry geometry, const Transform& motion);
 
 /// Scaled so that the last element is 1.
 Transform inverseOf(const Transform& matrix);

@@ -1,4 +1,5 @@
-// Registers one photograph of an exposure bracket to its middle one, as an HDR capture would, and prints the motion.
+// Registers one photograph of an exposure bracket to its middle one, as an HDR capture would, and prints what the
+// capture would do with it.
 #include "ipf/tools/photo_bracket.h"
 
 #include <cstdio>
@@ -25,8 +26,11 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || argv[1][0] == '-') {
         std::fputs("usage: register-frames MIDDLE FRAME\n"
-                   "Prints the homography from FRAME to MIDDLE pixels, row by row with the last element 1, or\n"
-                   "\"unmatched\". Pixel centres lie at whole numbers, from the top-left one.\n",
+                   "Prints what an HDR capture would do with FRAME: the homography from FRAME to MIDDLE pixels,\n"
+                   "row by row with the last element 1, which it would warp by; \"unmatched\" where registration\n"
+                   "could not match the frames; or \"refused by the warp\" with the reason, where the motion is\n"
+                   "more than the warp can apply. Either refusal puts the middle frame in FRAME's place. Pixel\n"
+                   "centres lie at whole numbers, from the top-left one.\n",
                    stderr);
         return 2;
     }
@@ -49,6 +53,10 @@ int main(int argc, char** argv)
     const std::optional<Transform> motion = motionOf(*middle, *frame, geometry);
     if (!motion) {
         std::puts("unmatched");
+        return 0;
+    }
+    if (const std::optional<std::string> refusal = warpRefusal(geometry, *motion)) {
+        std::printf("refused by the warp: %s\n", refusal->c_str());
         return 0;
     }
     const Transform toMiddle = inverseOf(*motion);

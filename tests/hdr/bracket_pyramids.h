@@ -17,20 +17,18 @@ struct BracketPyramids {
     BracketPyramids(int width, int height, const std::array<sim::Shot, 3>& shots)
         : state(hdr::initialState(hdr::packed(width, height)))
     {
-        std::array<hdr::qv_hdr_exposure_table, hdr::kPyramidCount> tables{};
+        std::array<hdr::qv_hdr_exposure_table, hdr::kExposureTableCount> tables{};
         for (int index = 0; index < hdr::kFrameCount; ++index) {
             pixels[index] = sim::renderShot(shots[index], width, height);
             hdr::countLevels(pixels[index].data(), state.full, tables[index]);
         }
-        hdr::qv_hdr_align_params& last = state.alignment.back();
-        pixels[last.anchor] = pixels[hdr::kReferenceFrame];
-        tables[last.anchor] = tables[hdr::kReferenceFrame];
-        last.band = hdr::trimTails(tables[2].histogram, tables[last.anchor].histogram, last.tailLimits);
+        hdr::matchExposures(tables, state.alignment);
+        pixels.back() = pixels[hdr::kReferenceFrame];
 
         const std::array levels = hdr::pyramidLevels(state.alignment);
         for (int index = 0; index < hdr::kPyramidCount; ++index) {
-            hdr::accumulateLevels(tables[index]);
-            pixels[index] = sim::makePyramid(pixels[index], width, height, tables[index].mapping, levels[index]);
+            pixels[index] = sim::makePyramid(pixels[index], width, height,
+                                             tables[hdr::kFirstPyramidTable + index].mapping, levels[index]);
             pyramids[index] = {pixels[index].data(), state.pyramid, levels[index]};
         }
     }

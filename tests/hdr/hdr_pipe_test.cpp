@@ -5,6 +5,7 @@
 #include "sim/support/random.h"
 
 #include <cstring>
+#include <limits>
 
 namespace qv::test {
 namespace {
@@ -279,6 +280,18 @@ TEST(WarpGrid, AcceptsOnlyWhatTheProgramCanApply)
     for (const auto& [transform, usable] : cases)
         EXPECT_EQ(buildWarpGrid(canvas, transform).usable, usable) << transform[2] << " " << transform[5];
 
+    // What the margins allow, as a share of the frame's side: three rows less downwards.
+    const auto moved = [&](const Transform& transform) {
+        const CornerShift corner = largestCornerShift(canvas, transform);
+        return std::pair(corner.moved, corner.allowed);
+    };
+    EXPECT_NEAR(moved(shift(74, -30)).first, 74.0 / 1920, 1e-6);
+    EXPECT_NEAR(moved(shift(0, -42.5)).first, 42.5 / 1080, 1e-6);
+    EXPECT_NEAR(moved(shift(0, 40)).first, 40.0 / 1080, 1e-6);
+    EXPECT_NEAR(moved(shift(0, 40)).second, (0.039 * 1080 - 3) / 1080, 1e-6);
+    EXPECT_GT(moved(shift(-75, 0)).first, moved(shift(-75, 0)).second);
+    EXPECT_EQ(moved(Transform{}).first, std::numeric_limits<double>::infinity());
+
     // On a narrow, tall frame a shear can keep the corners in place and still span too many rows.
     const WarpCanvas tall(packed(128, 2048));
     EXPECT_EQ(buildWarpGrid(tall, {1, 0, 0, 0.2, 1, 0, 0, 0, 1}).rowSpan, 47U);
@@ -333,6 +346,83 @@ TEST(ExposureTable, CountsAccumulatesAndTrims)
     EXPECT_EQ(bright, tableOf({4, 100, 200, 250, 250, 250}).histogram);
     EXPECT_EQ(normal, tableOf({1, 50, 90, 119, 119, 119}).histogram);
     EXPECT_EQ((Programs{band.low, band.high}), (Programs{4, 250}));
+}
+
+TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
+{
+    // A frame whose levels are twice the anchor's comes back onto them; one that is the anchor stays as it is.
+    LevelCounts anchor{};
+    LevelCounts doubled{};
+    for (int level = 0; level < 100; ++level) {
+        anchor[level] = 10 + level % 7;
+        doubled[2 * level] = anchor[level];
+    }
+    const LevelCounts back = matchedLevels(doubled, anchor);
+    const LevelCounts same = matchedLevels(anchor, anchor);
+    for (int level = 0; level < 100; ++level) {
+        EXPECT_EQ(back[2 * level], level);
+        EXPECT_EQ(same[level], level);
+    }
+    EXPECT_EQ(back[255], 99) << "no further than the anchor's levels reach";
+
+    // A night: nine tenths of the reference lie below level 16. Ghost detection, fusion and post-processing read the
+    // equalised tables; the pyramids keep the reference's levels, and the dark frame rises onto them.
+    std::vector<std::uint8_t> pixels;
+    for (int index = 0; index < 1000; ++index)
+        pixels.push_back(static_cast<std::uint8_t>(index < 900 ? index % 16 : 16 + index % 200));
+    std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
+    const std::array<std::vector<std::uint8_t>, kFrameCount> frames = {
+        [&] {
+            auto darker = pixels;
+            std::ranges::for_each(darker, [](std::uint8_t& value) { value /= 4; });
+            return darker;
+        }(),
+        pixels, pixels};
+    for (int index = 0; index < kFrameCount; ++index)
+        countLevels(frames[index].data(), packed(1000, 1), tables[index]);
+    qv_hdr_state state = initialState(packed(1920, 1080));
+    matchExposures(tables, state.alignment);
+
+    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, for ghost detection and fusion";
+    EXPECT_EQ(tables[kFirstPyramidTable + kReferenceFrame].mapping[15], 15);
+    // Two stops darker, its levels rise by four times, not by the fourteen of equalising.
+    const LevelCounts& risen = tables[kFirstPyramidTable].mapping;
+    EXPECT_EQ((Programs{risen[0], risen[1], risen[2], risen[3]}), (Programs{2, 6, 10, 14}));
+    // The last frame is the reference itself: each of its levels stays, and its band spans them.
+    const LevelCounts& last = tables[kFirstPyramidTable + 2].mapping;
+    for (const int level : {0, 9, 15, 116, 215})
+        EXPECT_EQ(last[level], level);
+    EXPECT_EQ((Programs{state.alignment[2].band.low, state.alignment[2].band.high}), (Programs{0, 215}));
+}
+
+TEST(ExposureTable, TablesOfTheLaterStagesDoNotChangeWithThePyramids)
+{
+    // A bracket whose bright frame clips: its table and the reference's matched one are trimmed at the top.
+    std::array<std::vector<std::uint8_t>, kFrameCount> frames;
+    for (int index = 0; index < 4000; ++index) {
+        const int scene = (index * 37) % 256;
+        frames[0].push_back(static_cast<std::uint8_t>(scene / 4));
+        frames[1].push_back(static_cast<std::uint8_t>(scene));
+        frames[2].push_back(static_cast<std::uint8_t>(std::min(4 * scene, 255)));
+    }
+    std::array<qv_hdr_exposure_table, kExposureTableCount> tables{};
+    for (int index = 0; index < kFrameCount; ++index)
+        countLevels(frames[index].data(), packed(4000, 1), tables[index]);
+    std::array<qv_hdr_exposure_table, kExposureTableCount> equalised = tables;
+    qv_hdr_state state = initialState(packed(1920, 1080));
+    matchExposures(tables, state.alignment);
+
+    // Each frame equalised; the last one kept before trimming; the reference's copy and the last trimmed together.
+    for (int index = 0; index < kFrameCount; ++index)
+        accumulateLevels(equalised[index]);
+    equalised[kUntrimmedLastTable] = equalised[2];
+    equalised[kMatchedReferenceTable] = equalised[kReferenceFrame];
+    trimTails(equalised[2].histogram, equalised[kMatchedReferenceTable].histogram, {0, 250});
+    accumulateLevels(equalised[2]);
+    accumulateLevels(equalised[kMatchedReferenceTable]);
+    ASSERT_NE(equalised[2].histogram, equalised[kUntrimmedLastTable].histogram);
+    for (int index = 0; index < kFirstPyramidTable; ++index)
+        EXPECT_EQ(std::memcmp(&tables[index], &equalised[index], sizeof(qv_hdr_exposure_table)), 0) << index;
 }
 
 TEST(ExposureTable, GainsStretchTheFusedRangeOntoTheReference)

@@ -50,6 +50,19 @@ std::vector<std::uint8_t> frameOf(const std::string& path, int& width, int& heig
     return picture ? nv12Of(*picture) : std::vector<std::uint8_t>{};
 }
 
+TEST(RegisterFrames, SaysWhyTheWarpWouldRefuseAMotion)
+{
+    const Geometry frame = packed(1920, 1080);
+    EXPECT_EQ(warpRefusal(frame, kIdentity), std::nullopt);
+    EXPECT_EQ(warpRefusal(frame, {1, 0, 80, 0, 1, 0, 0, 0, 1}),
+              "a corner moves 4.17% of the frame, beyond its margin of 3.90% that way");
+    EXPECT_EQ(warpRefusal(frame, {1, 0, 0, 0, 1, 40, 0, 0, 1}),
+              "a corner moves 3.70% of the frame, beyond its margin of 3.62% that way");
+    EXPECT_EQ(warpRefusal(packed(8192, 80), kIdentity), "its grid would have 129 columns, more than the 128 it holds");
+    EXPECT_EQ(warpRefusal(packed(128, 2048), {1, 0, 0, 0.25, 1, 0, 0, 0, 1}),
+              "a row of its grid reads 50 rows of the frame, outside the 32 to 48 that the ISP holds");
+}
+
 TEST(Photographs, EveryBracketFrameRegistersWithinTwoPixelsOrSaysItCannot)
 {
     if (!std::filesystem::exists(kBrackets))
@@ -89,7 +102,7 @@ TEST(Photographs, EveryBracketFrameRegistersWithinTwoPixelsOrSaysItCannot)
 
 /// A frame of known motion made from a photograph: the scene moved by (shiftX, shiftY) pixels and turned about the
 /// centre, exposed `stops` brighter in linear light and clipped, the `black` share of full scale taken off. Both
-/// frames of the pair get noise of their own.
+/// frames of the pair get noise of their own. A sky, a smooth ramp of light, can take the place of the scene's top.
 struct KnownMotion {
     const char* photograph;
     double stops;
@@ -97,8 +110,17 @@ struct KnownMotion {
     double shiftX;
     double shiftY;
     double degrees;
-    double noise = 1; ///< times the variance of photon and read noise
+    double noise = 1;        ///< times the variance of photon and read noise
+    double sky = 0;          ///< the share of the anchor's height, from the top
+    bool isSkyQuiet = false; ///< without noise in either frame
 };
+
+/// In linear light, brighter towards the horizon at `bottom`.
+double skyAt(double y, double bottom, int channel)
+{
+    constexpr std::array kTint = {0.3, 0.36, 0.4};
+    return kTint.at(static_cast<std::size_t>(channel)) * (0.55 + 0.45 * y / bottom);
+}
 
 double linearOf(double level)
 {
@@ -155,6 +177,12 @@ std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source
     std::array<double, 256> linear{};
     for (int level = 0; level < 256; ++level)
         linear[level] = linearOf(level);
+    // The sky lies on the rows of the source above `horizon`, so that it moves with the scene.
+    const double horizon = top + made.sky * height;
+    const auto isSky = [&](int row) { return row < horizon; };
+    const auto scene = [&](int column, int row, int channel) {
+        return isSky(row) ? skyAt(row, horizon, channel) : linear[source.at(column, row, channel)];
+    };
     const Encoding encoded;
     sim::Random random(7);
     std::pair pair = {sim::Picture(width, height, 3), sim::Picture(width, height, 3)};
@@ -168,15 +196,16 @@ std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source
             const int row = static_cast<int>(sourceY);
             const double alongX = sourceX - column;
             const double alongY = sourceY - row;
+            const double frameNoise = made.isSkyQuiet && isSky(row) ? 0 : made.noise;
+            const double anchorNoise = made.isSkyQuiet && isSky(y + top) ? 0 : made.noise;
             for (int channel = 0; channel < 3; ++channel) {
-                const auto at = [&](int dx, int dy) { return linear[source.at(column + dx, row + dy, channel)]; };
+                const auto at = [&](int dx, int dy) { return scene(column + dx, row + dy, channel); };
                 const double seen = (at(0, 0) * (1 - alongX) + at(1, 0) * alongX) * (1 - alongY) +
                                     (at(0, 1) * (1 - alongX) + at(1, 1) * alongX) * alongY;
                 const double exposed =
-                    std::max(noisy(seen * gain, random, made.noise) - made.black, 0.0) / (1 - made.black);
+                    std::max(noisy(seen * gain, random, frameNoise) - made.black, 0.0) / (1 - made.black);
                 pair.second.at(x, y, channel) = encoded(exposed);
-                pair.first.at(x, y, channel) =
-                    encoded(noisy(linear[source.at(x + left, y + top, channel)], random, made.noise));
+                pair.first.at(x, y, channel) = encoded(noisy(scene(x + left, y + top, channel), random, anchorNoise));
             }
         }
     }
@@ -201,11 +230,17 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"library3/library3_a_middle.jpg", 2, 0, 0, 0, 0}, true},
         {{"building1/building1_b_middle.jpg", -2.35, 0.004, 0, 0, 0}, true},
         {{"temple/temple_a_middle.jpg", -2, 0, 25, -20, 1.2}, true},
-        // Moved 66 pixels, 8 at the coarsest level: beyond the reach of its first few steps there.
+        // Moved 66 pixels, 8 at the coarsest level: beyond the reach of its first few steps there. Brightened, most of
+        // the frame clips, and whether the steps come back from where the rest leads them is chance. Either way the
+        // move is more than the warp's margins take.
         {{"library1/library1_b_middle.jpg", -2, 0, -25.2, 61.6, -0.28}, true},
-        {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, true},
+        {{"building1/building1_b_middle.jpg", 2, 0, -25.2, 61.6, -0.28}, false},
         // In heavy noise the steps can settle partway, matching one part of the frame and running off at a corner.
         {{"library1/library1_a_middle.jpg", -2.35, 0.004, 22.2, 50.5, -1.06, 5}, false},
+        // Under a sky, a model can fit the structure and run off above it, where no point can check it.
+        {{"library3/library3_a_middle.jpg", -2.35, 0.004, 8.64, -21.56, -0.39, 5, 0.45}, false},
+        {{"building1/building1_a_middle.jpg", -2.35, 0.004, 7.18, 34.1, 0.21, 1, 0.3}, true},
+        {{"library1/library1_a_middle.jpg", -2, 0, -19.58, -6.66, 0.13, 1, 0.45, true}, true},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX

@@ -74,6 +74,19 @@ TEST(Registration, SaysWhenItCannotMatchAFrame)
     EXPECT_LT(sim::worstCornerError(steady.state.transforms[0], {}, 640, 480), 0.3);
 }
 
+TEST(Registration, FindsAShakeAtNightWhereEqualisingWouldStretchTheNoise)
+{
+    // The reference lies mostly a few levels above black, with noise of two levels: equalised, that noise would be
+    // stretched many times over.
+    const std::array<sim::Shot, 3> shots = {{{.exposure = 0.004, .shiftX = 6, .shiftY = -4, .degrees = 0.4, .noise = 2},
+                                             {.exposure = 0.016, .noise = 2, .seed = 2},
+                                             {.exposure = 0.064, .shiftX = -5, .shiftY = 3, .noise = 2, .seed = 3}}};
+    BracketPyramids night(640, 480, shots);
+    ASSERT_TRUE(night.registerFrames());
+    for (const int frame : {0, 2})
+        EXPECT_LT(sim::worstCornerError(night.state.transforms[frame], shots[frame], 640, 480), 1) << frame;
+}
+
 TEST(Registration, StepsOnAtTheCoarsestLevelUntilAFarMoveIsFound)
 {
     // 50 pixels across and 30 down are 6 and 4 at the coarsest level: the first few steps there only get partway.

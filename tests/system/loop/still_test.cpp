@@ -110,6 +110,83 @@ TEST(HdrStill, MergesThreeExposuresTwoStopsApart)
     expectCleanEnd(rig);
 }
 
+/// A street at night: a lit sign, and lit shop and upper windows that show what lies behind them, in a wall that lies
+/// in the sensor's noise.
+Scene nightStreet()
+{
+    Scene scene = Scene::fromPicture(drawClouds(160, 120, 3));
+    const auto isLit = [](double x, double y) {
+        const bool shop = x >= 0.08 && x < 0.5 && y >= 0.55 && y < 0.92;
+        const bool upper = y >= 0.08 && y < 0.3 && std::fmod(x, 0.2) >= 0.05 && std::fmod(x, 0.2) < 0.15;
+        return shop || upper;
+    };
+    for (int y = 0; y < scene.height(); ++y) {
+        for (int x = 0; x < scene.width(); ++x) {
+            const bool lit = isLit((x + 0.5) / scene.width(), (y + 0.5) / scene.height());
+            scene.at(x, y).colour = scene.at(x, y).colour * (lit ? 2.5f : 0.02f);
+        }
+    }
+    constexpr Rgb kLitSign = {16, 11, 5};
+    constexpr Rgb kStroke = {0.01f, 0.01f, 0.01f};
+    scene.fill({0.55, 0.4, 0.95, 0.52}, {.colour = kLitSign});
+    for (int letter = 0; letter < 5; ++letter) {
+        const double left = 0.58 + 0.07 * letter;
+        scene.fill({left, 0.42, left + 0.015, 0.5}, {.colour = kStroke});
+        scene.fill({left, 0.42, left + 0.045, 0.44}, {.colour = kStroke});
+        scene.fill({left + 0.015, 0.455, left + 0.04, 0.47}, {.colour = kStroke});
+    }
+    return scene;
+}
+
+/// Where a frame is brighter than `level` in luma.
+std::vector<bool> brightAreaOf(const Nv12& image, int level)
+{
+    std::vector<bool> bright(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x)
+            bright[static_cast<std::size_t>(y) * image.width + x] = image.luma(x, y) > level;
+    }
+    return bright;
+}
+
+TEST(HdrStill, RegistersAHandHeldNightSceneAndShowsItsSignWithoutGhosts)
+{
+    CameraRig rig({.scene = nightStreet(), .fixedFocus = true, .still = {320, 240}});
+    rig.camera().light = {.lux = 0.5, .kelvin = 2856};
+    const CameraDriver& driver = rig.driver();
+    rig.start();
+    rig.step(40);
+    ASSERT_GT(rig.step().registers.gain(), 8) << "a high gain, as at night";
+
+    // The hand moves by a few pixels between the exposures.
+    constexpr std::array<std::array<double, 2>, 3> kShake = {{{0.012, -0.01}, {0, 0}, {-0.009, 0.014}}};
+    std::size_t exposed = 0;
+    rig.beforeFrame = [&](Camera& camera) {
+        const bool inBracket = driver.imaging.stream().hdr && exposed < kShake.size();
+        const std::array<double, 2> shift = inBracket ? kShake[exposed++] : std::array<double, 2>{};
+        camera.view.shiftX = shift[0];
+        camera.view.shiftY = shift[1];
+    };
+    const HdrStill still = rig.takeHdrStill();
+    rig.beforeFrame = nullptr;
+    ASSERT_EQ(exposed, kShake.size());
+    // The bright frame, which holds what the night hides, is registered and warped. In this noise the dark one is not
+    // a clear match in every quarter, and the reference takes its place.
+    ASSERT_TRUE(still.result);
+    EXPECT_TRUE(still.result->merged);
+    EXPECT_EQ(driver.hdr.accelerator.startedPrograms(), (std::vector{3, 3, 3, 3, 4, 1, 2, 5}));
+
+    // Ghosts of the sign would light where the middle exposure is dark, or darken its letters.
+    const std::vector<bool> sign = brightAreaOf(still.exposures[1], 128);
+    const std::vector<bool> merged = brightAreaOf(still.picture, 128);
+    ASSERT_GT(std::ranges::count(sign, true), 320 * 240 / 25);
+    std::size_t differing = 0;
+    for (std::size_t index = 0; index < sign.size(); ++index)
+        differing += sign[index] != merged[index];
+    EXPECT_LT(differing, sign.size() / 200);
+    expectCleanEnd(rig);
+}
+
 TEST(HdrStill, MergesFramesWhoseRowsArePadded)
 {
     constexpr int kStride = 160;
