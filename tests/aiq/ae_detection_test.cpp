@@ -1,9 +1,13 @@
 // What auto exposure detects: mains flicker, and a dark subject.
+#include "aiq/ae/flicker_detector.h"
 #include "aiq/ae/silhouette.h"
+#include "sim/drawing/motion_targets.h"
 #include "tests/aiq/ae_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+#include <numeric>
 #include <string>
 
 namespace qv::test {
@@ -40,6 +44,17 @@ public:
         for (int row = 0; row < 20; ++row)
             rows.push_back(level({0, row / 20.0, 1, (row + 1) / 20.0}));
         return std::ranges::max(rows) - std::ranges::min(rows);
+    }
+
+    /// The same for any scene, from the light that each row of the grid gathered in the last frame: from the darkest
+    /// to the brightest, as a share of the mean.
+    double lightBanding() const
+    {
+        std::vector<double> rows;
+        for (int row = 0; row < gridHeight; ++row)
+            rows.push_back(camera.frame().ambientSignal((row + 0.5) / gridHeight));
+        const double mean = std::accumulate(rows.begin(), rows.end(), 0.0) / static_cast<double>(rows.size());
+        return (std::ranges::max(rows) - std::ranges::min(rows)) / mean;
     }
 
 private:
@@ -82,19 +97,108 @@ TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
     }
 }
 
+/// At a frame rate where one mains' bands stand still, that mains is avoided until another is decided.
+char assumedAt(int framesPerSecond)
+{
+    return framesPerSecond == 25 ? '5' : '6';
+}
+
 TEST(AeFlickerSweep, NeverTheWrongMains)
 {
     for (const int mainsHz : {0, 50, 60}) {
-        const char* allowed = mainsHz == 0 ? "." : mainsHz == 50 ? ".5" : ".6";
+        const char right = mainsHz == 0 ? '.' : mainsHz == 50 ? '5' : '6';
         for (const int framesPerSecond : {15, 25, 30}) {
+            const std::string beforeDecided = {'.', assumedAt(framesPerSecond)};
             for (const double lux : {400, 1500, 2400, 7000}) {
                 for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
                     FlickerRig rig(mainsHz, framesPerSecond, scene);
                     rig.camera.light.lux = lux;
                     const std::string modes = rig.watch(40);
-                    EXPECT_EQ(modes.find_first_not_of(allowed), std::string::npos)
+                    const std::size_t decided = mainsHz == 0 ? std::string::npos : modes.find(right);
+                    EXPECT_EQ(modes.substr(0, decided).find_first_not_of(beforeDecided), std::string::npos)
                         << mainsHz << " Hz, " << framesPerSecond << " frames a second, " << lux << " lux: " << modes;
+                    // Bright frames, whose exposure is too short to avoid anything, leave the mains undecided.
+                    if (decided != std::string::npos) {
+                        EXPECT_EQ(modes.find_first_not_of(std::string{'.', right}, decided), std::string::npos)
+                            << modes;
+                    }
                 }
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, BandsThatStandStillOnATexturedSceneAreAvoided)
+{
+    const sim::Scene clouds = sim::Scene::fromPicture(sim::drawClouds(160, 120, 1));
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 25}, {60, 30}}) {
+        const char right = mainsHz == 50 ? '5' : '6';
+        for (const sim::Scene& scene : {sim::Scene::chart(), clouds}) {
+            for (const double lux : {300, 1000}) {
+                FlickerRig rig(mainsHz, framesPerSecond, scene);
+                rig.camera.light.lux = lux;
+                const std::string modes = rig.watch(60);
+                EXPECT_LT(modes.find(right), 40U) << mainsHz << " Hz, " << lux << " lux: " << modes;
+                EXPECT_EQ(modes.find_first_not_of(right, modes.find(right)), std::string::npos) << modes;
+                EXPECT_LT(rig.lightBanding(), 0.01) << mainsHz << " Hz, " << lux << " lux";
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, SteadyLightIsAvoidedAsIfItFlickeredButNeverLearnt)
+{
+    // Bands of the other mains would drift and be seen, so only the mains whose bands would stand is avoided.
+    RigSetup setup = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_AUTO);
+    for (const int framesPerSecond : {15, 25, 30}) {
+        for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
+            FlickerRig rig(0, framesPerSecond, scene, setup);
+            rig.camera.light.lux = 1000;
+            const std::string modes = rig.watch(60);
+            EXPECT_EQ(modes.substr(40), std::string(20, assumedAt(framesPerSecond)))
+                << framesPerSecond << ": " << modes;
+
+            RigSetup tuned = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_50HZ);
+            tuned.aiqd = rig.aiqd();
+            EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), tuned).watch(3), "555");
+        }
+    }
+}
+
+/// 60 frames of a plain grey wall under 50 Hz at 25 frames a second, where its bands stand still.
+std::string watchPlainWall(aiq::GridSize grid, double swing, double phase, bool shaded)
+{
+    aiq::ae::FlickerDetector detector({150, 150});
+    constexpr std::int32_t kReadoutUs = 32000;
+    const double periodRows = grid.height * 10000.0 / kReadoutUs;
+    std::vector<std::uint8_t> cells(grid.cellCount());
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            double level = 120 * (1 + swing * std::cos(2 * std::numbers::pi * ((y + 0.5) / periodRows + phase)));
+            // What a lens-shading correction leaves: a few levels that differ from column to column.
+            if (shaded)
+                level *= 1 + 0.025 * (static_cast<double>(x * 37 % grid.width) / grid.width - 0.5);
+            cells[static_cast<std::size_t>(y * grid.width + x)] = static_cast<std::uint8_t>(std::lround(level));
+        }
+    }
+    const aiq::LumaMap luma{cells, grid.width, grid.height};
+    std::string modes;
+    for (int frame = 0; frame < 60; ++frame)
+        modes += "-56."[detector.decide(luma, kReadoutUs, 40000)];
+    return modes;
+}
+
+TEST(AeFlicker, APlainWallIsNeverReadForTheMainsWhoseBandsDrift)
+{
+    // Where every cell of a row rounds alike, the row sums climb in steps as large as the high-passed bands, and one
+    // frame could read 50 Hz bands as 60 Hz ones; with the shading that a correction leaves, they are read right.
+    for (const aiq::GridSize grid : {aiq::GridSize{80, 60}, {64, 48}, {40, 30}}) {
+        for (const double swing : {0.02, 0.05, 0.1}) {
+            for (int phase = 0; phase < 16; ++phase) {
+                const std::string rounded = watchPlainWall(grid, swing, phase / 16.0, false);
+                EXPECT_EQ(rounded.find('6'), std::string::npos) << grid.width << ", " << swing << ": " << rounded;
+                const std::string shaded = watchPlainWall(grid, swing, phase / 16.0, true);
+                EXPECT_EQ(shaded.back(), '5') << grid.width << ", " << swing << ": " << shaded;
             }
         }
     }
