@@ -146,6 +146,21 @@ TEST(AeFlicker, BandsThatStandStillOnATexturedSceneAreAvoided)
     }
 }
 
+TEST(AeFlicker, AvoidingTheWrongMainsBringsOutTheRightOne)
+{
+    // At these exposures the drifting bands are too faint to be seen until the other mains is avoided. That deepens
+    // them, and the avoidance must last until they are decided, or the bands would come and go for ever.
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 30}, {50, 15}}) {
+        FlickerRig rig(mainsHz, framesPerSecond, sim::Scene::chart());
+        rig.camera.light.lux = 1500;
+        const std::string modes = rig.watch(80);
+        const std::size_t assumed = modes.find('6');
+        ASSERT_LT(assumed, 40U) << modes;
+        EXPECT_EQ(modes.find('.', assumed), std::string::npos) << modes;
+        EXPECT_EQ(modes.substr(60), std::string(20, '5')) << modes;
+    }
+}
+
 TEST(AeFlicker, SteadyLightIsAvoidedAsIfItFlickeredButNeverLearnt)
 {
     // Bands of the other mains would drift and be seen, so only the mains whose bands would stand is avoided.
