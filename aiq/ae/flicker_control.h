@@ -1,7 +1,8 @@
 // Chooses the mains frequency whose flicker the exposure time avoids.
 //
 // Avoiding flicker removes the very bands that it was detected by. A decision therefore stands until another is made.
-// Until one is, the exposure avoids the mains whose bands could not be seen at this frame rate (see FlickerDetector).
+// Until one is, the exposure avoids the tuned default mains, else the one whose bands could not be seen at this frame
+// rate (see FlickerDetector).
 #pragma once
 
 #include "aiq/ae/flicker_detector.h"
