@@ -173,9 +173,12 @@ TEST(AeFlicker, SteadyLightIsAvoidedAsIfItFlickeredButNeverLearnt)
             EXPECT_EQ(modes.substr(40), std::string(20, assumedAt(framesPerSecond)))
                 << framesPerSecond << ": " << modes;
 
-            RigSetup tuned = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_50HZ);
+            // The next start is tuned for the other mains, which a learnt majority would replace.
+            const bool assumes50Hz = assumedAt(framesPerSecond) == '5';
+            RigSetup tuned =
+                tunedWith(offset::kDefaultFlickerMode, assumes50Hz ? QV_AIQ_FLICKER_60HZ : QV_AIQ_FLICKER_50HZ);
             tuned.aiqd = rig.aiqd();
-            EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), tuned).watch(3), "555");
+            EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), tuned).watch(3), assumes50Hz ? "666" : "555") << framesPerSecond;
         }
     }
 }
