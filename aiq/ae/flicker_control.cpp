@@ -35,8 +35,12 @@ FlickerControl::FlickerControl(std::uint32_t defaultMode, const PersistentData& 
 std::uint32_t FlickerControl::modeFor(std::uint32_t requested, const FrameStatistics* frame,
                                       const std::optional<SensorClock>& clock)
 {
-    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock)
+    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock) {
+        // Kept in every mode, so that the first frame after a chosen mode has its frame time.
+        if (frame)
+            lastFrameTimeUs_ = frame->timeUs();
         return requested;
+    }
     const bool isNewFrame = frame->serial() != lastFrameSerial_;
     lastFrameSerial_ = frame->serial();
     const std::uint64_t frameTimeUs = isNewFrame ? timeSinceLastFrame(*frame) : 0;

@@ -43,6 +43,18 @@ constexpr double kLeastDriftPerFrame = 0.1;
 /// Drifting bands of 30% flicker are found within some 20 frames; those that stay unseen so long are faint, if there.
 constexpr int kFramesToSeeDrift = 20;
 
+/// A frame time further than this share from the frame rate's is a glitch, a gap of dropped frames or a new rate. It
+/// allows for the jitter of time stamps, and keeps 24 frames a second apart from 25.
+constexpr double kFrameTimeTolerance = 0.03;
+
+/// Frames in a row at another frame time that make it the new frame rate.
+constexpr int kFramesToTrustRate = 3;
+
+bool isNear(std::int64_t frameTimeUs, std::int64_t rateUs)
+{
+    return rateUs > 0 && std::abs(static_cast<double>(frameTimeUs - rateUs)) <= kFrameTimeTolerance * rateUs;
+}
+
 constexpr double hertzOf(std::uint32_t mains)
 {
     return mains == QV_AIQ_FLICKER_50HZ ? 50 : 60;
@@ -210,14 +222,38 @@ std::uint32_t FlickerDetector::unseenMains() const
 /// they are soon decided, while going back to a free exposure would hide them again for a while, and so on for ever.
 void FlickerDetector::watchForDrift(const Estimate& estimate, float rowsPerQuarterSecond, std::int64_t frameTimeUs)
 {
-    const std::uint32_t standing = mainsStandingAlone(frameTimeUs);
+    if (!isFrameOfTheRate(frameTimeUs))
+        return;
     const std::uint32_t seen = mainsNearest(estimate.halfPeriod, rowsPerQuarterSecond);
-    if (standing != standingMains_ ||
-        (framesWithoutDrift_ < kFramesToSeeDrift && seen != QV_AIQ_FLICKER_AUTO && seen != standing))
+    if (framesWithoutDrift_ < kFramesToSeeDrift && seen != QV_AIQ_FLICKER_AUTO && seen != standingMains_)
         framesWithoutDrift_ = 0;
     else
         framesWithoutDrift_ = std::min(framesWithoutDrift_ + 1, kFramesToSeeDrift);
+}
+
+/// Whether a frame came one frame of the frame rate after the last. An unknown time (0) or a gap neither counts for
+/// nor against drift: a dropped frame or a time stamp that went back would otherwise cost all the frames counted. A
+/// time held for a few frames is a new rate, and a rate at which another mains' bands stand starts the count anew.
+bool FlickerDetector::isFrameOfTheRate(std::int64_t frameTimeUs)
+{
+    if (frameTimeUs <= 0)
+        return false;
+    if (isNear(frameTimeUs, frameRateUs_)) {
+        framesAtNewRate_ = 0;
+        return true;
+    }
+    framesAtNewRate_ = isNear(frameTimeUs, newRateUs_) ? framesAtNewRate_ + 1 : 1;
+    newRateUs_ = frameTimeUs;
+    if (frameRateUs_ > 0 && framesAtNewRate_ < kFramesToTrustRate)
+        return false;
+    frameRateUs_ = frameTimeUs;
+    framesAtNewRate_ = 0;
+    const std::uint32_t standing = mainsStandingAlone(frameRateUs_);
+    if (standing == standingMains_)
+        return true;
     standingMains_ = standing;
+    framesWithoutDrift_ = 0;
+    return false;
 }
 
 /// The half-period that the last frames agree on, else 0. It takes three frames to become steady, and one to stay so.

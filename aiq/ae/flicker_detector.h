@@ -54,6 +54,7 @@ private:
     Estimate driftingBands(float longestHalfPeriod);
     Estimate standingBands(float longestHalfPeriod);
     void watchForDrift(const Estimate& estimate, float rowsPerQuarterSecond, std::int64_t frameTimeUs);
+    bool isFrameOfTheRate(std::int64_t frameTimeUs);
     float steadyHalfPeriod();
     std::uint32_t classify(std::int32_t frequencyHz);
 
@@ -69,7 +70,10 @@ private:
     TemporalFilter<std::int32_t> frequenciesHz_{FilterKind::Median, kFrequencyFrames};
     std::uint32_t decision_ = QV_AIQ_FLICKER_AUTO;
 
-    std::uint32_t standingMains_ = QV_AIQ_FLICKER_AUTO; ///< mainsStandingAlone() of the last frame time
+    std::int64_t frameRateUs_ = 0; ///< the frame time that frames keep to; 0 until known
+    std::int64_t newRateUs_ = 0;   ///< another frame time, which the last frames kept to
+    int framesAtNewRate_ = 0;
+    std::uint32_t standingMains_ = QV_AIQ_FLICKER_AUTO; ///< mainsStandingAlone() of the frame rate
     int framesWithoutDrift_ = 0;                        ///< counted only as far as it matters
 };
 

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -181,6 +182,58 @@ TEST(AeFlicker, SteadyLightIsAvoidedAsIfItFlickeredButNeverLearnt)
             EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), tuned).watch(3), assumes50Hz ? "666" : "555") << framesPerSecond;
         }
     }
+}
+
+TEST(AeFlicker, AGlitchInTheFrameTimesKeepsTheFramesCountedWithoutDrift)
+{
+    // Steady light at 30 frames a second, where 60 Hz bands would stand and 50 Hz ones drift.
+    struct Stretch {
+        std::int64_t frameTimeUs;
+        int frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stretch> frames;
+        std::uint32_t avoided;
+    };
+    constexpr std::int64_t k30Fps = 33333;
+    const Case cases[] = {
+        {"steady", {{k30Fps, 30}}, QV_AIQ_FLICKER_60HZ},
+        {"a time stamp that went back", {{k30Fps, 26}, {0, 1}, {k30Fps, 2}}, QV_AIQ_FLICKER_60HZ},
+        {"one dropped frame", {{k30Fps, 26}, {2 * k30Fps, 1}, {k30Fps, 2}}, QV_AIQ_FLICKER_60HZ},
+        {"two dropped frames, where both mains stand",
+         {{k30Fps, 26}, {3 * k30Fps, 1}, {k30Fps, 2}},
+         QV_AIQ_FLICKER_60HZ},
+        {"glitches now and then",
+         {{k30Fps, 26}, {100000, 1}, {k30Fps, 3}, {100000, 1}, {k30Fps, 3}, {0, 2}},
+         QV_AIQ_FLICKER_60HZ},
+        {"unknown times count not", {{k30Fps, 22}, {0, 5}}, QV_AIQ_FLICKER_AUTO},
+        {"a new frame rate, where the other mains stands", {{k30Fps, 30}, {40000, 3}}, QV_AIQ_FLICKER_AUTO},
+        {"long at the new rate", {{k30Fps, 30}, {40000, 25}}, QV_AIQ_FLICKER_50HZ},
+        {"a new frame rate, where the same mains stands", {{k30Fps, 30}, {66667, 5}}, QV_AIQ_FLICKER_60HZ},
+    };
+    const aiq::GridSize grid{80, 60};
+    const std::vector<std::uint8_t> cells(grid.cellCount(), 120);
+    const aiq::LumaMap luma{cells, grid.width, grid.height};
+    for (const Case& c : cases) {
+        aiq::ae::FlickerDetector detector({150, 150});
+        for (const auto [frameTimeUs, frames] : c.frames) {
+            for (int frame = 0; frame < frames; ++frame)
+                detector.decide(luma, 32000, frameTimeUs);
+        }
+        EXPECT_EQ(detector.unseenMains(), c.avoided) << c.what;
+    }
+}
+
+TEST(AeFlicker, AChosenModeLeavesTheFramesCountedWithoutDrift)
+{
+    FlickerRig rig(0, 30);
+    rig.camera.light.lux = 1000;
+    ASSERT_EQ(rig.watch(40).substr(30), std::string(10, '6'));
+    rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_OFF;
+    rig.watch(5);
+    rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_AUTO;
+    EXPECT_EQ(rig.watch(10), std::string(10, '6'));
 }
 
 /// 60 frames of a plain grey wall under 50 Hz at 25 frames a second, where its bands stand still.
