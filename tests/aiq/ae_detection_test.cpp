@@ -275,6 +275,24 @@ TEST(AeFlicker, APlainWallIsNeverReadForTheMainsWhoseBandsDrift)
     }
 }
 
+TEST(AeFlicker, APlainWallAtTwentyFramesASecondIsReadForItsOwnMains)
+{
+    // Both mains' bands stand still here, so nothing keeps one frame's reading from the wrong mains but the reading.
+    struct Case {
+        int gridWidth, gridHeight;
+        double lux;
+    };
+    for (const Case c : {Case{80, 60, 2000}, {64, 48, 7000}, {40, 30, 2000}}) {
+        FlickerRig rig(50, 20);
+        rig.gridWidth = c.gridWidth;
+        rig.gridHeight = c.gridHeight;
+        rig.camera.light.lux = c.lux;
+        const std::string modes = rig.watch(80);
+        EXPECT_EQ(modes.find('6'), std::string::npos) << c.gridWidth << ", " << c.lux << " lux: " << modes;
+        EXPECT_EQ(modes.back(), '5') << c.gridWidth << ", " << c.lux << " lux: " << modes;
+    }
+}
+
 TEST(AeFlicker, TheLearntMainsReplacesTheTunedOneAtTheNextStart)
 {
     RigSetup setup = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_60HZ);
