@@ -1,6 +1,9 @@
 #include "aiq/ae/flicker_control.h"
 
+#include "common/numeric.h"
+
 #include <array>
+#include <utility>
 
 namespace qv::aiq::ae {
 
@@ -32,27 +35,45 @@ FlickerControl::FlickerControl(std::uint32_t defaultMode, const PersistentData& 
 std::uint32_t FlickerControl::modeFor(std::uint32_t requested, const FrameStatistics* frame,
                                       const std::optional<SensorClock>& clock)
 {
-    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock)
+    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock) {
+        // Kept in every mode, so that the first frame after a chosen mode has its frame time.
+        if (frame)
+            lastFrameTimeUs_ = frame->timeUs();
         return requested;
+    }
+    const bool isNewFrame = frame->serial() != lastFrameSerial_;
+    lastFrameSerial_ = frame->serial();
+    const std::uint64_t frameTimeUs = isNewFrame ? timeSinceLastFrame(*frame) : 0;
     if (frame->totalExposure() <= kLeastTotalExposure || frame->exposure()->exposure_time_us >= kLongestTimeUs)
         return decided_;
-    detect(*frame, *clock);
-    return isMains(decided_) ? decided_ : defaultMode_;
+    if (isNewFrame)
+        detect(*frame, *clock, frameTimeUs);
+    if (isMains(decided_))
+        return decided_;
+    return isMains(defaultMode_) ? defaultMode_ : detector_.unseenMains();
 }
 
-void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clock)
+/// 0 for the first frame, and for one that does not come after the last.
+std::uint64_t FlickerControl::timeSinceLastFrame(const FrameStatistics& frame)
+{
+    const std::optional<std::uint64_t> lastUs = std::exchange(lastFrameTimeUs_, frame.timeUs());
+    return lastUs && frame.timeUs() > *lastUs ? frame.timeUs() - *lastUs : 0;
+}
+
+void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clock, std::uint64_t frameTimeUs)
 {
     const LumaMap* luma = frame.lumaMap();
-    if (!luma || frame.serial() == lastFrameSerial_)
+    if (!luma)
         return;
-    lastFrameSerial_ = frame.serial();
 
     // An undecided frame keeps the mains decided last. Once the exposure avoids the flicker its bands are gone, and
     // going back to undecided would bring them back, on and off for ever.
-    const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs());
+    const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs(), saturate<std::int64_t>(frameTimeUs));
     if (isMains(decision))
         decided_ = decision;
-    // A standing decision counts too: the bands are gone before there would be a majority.
+    // A held decision counts too: the bands are gone before there would be a majority. Under 50 Hz at 30 frames a
+    // second only some 6 frames decide for themselves before the exposure avoids the bands, and a majority needs the
+    // weight of 7. A mains that is only assumed, because its bands could not be seen, is no decision and counts not.
     if (isMains(decided_))
         history_.add(decided_);
 }

@@ -1,6 +1,8 @@
 // Chooses the mains frequency whose flicker the exposure time avoids.
 //
 // Avoiding flicker removes the very bands that it was detected by. A decision therefore stands until another is made.
+// Until one is, the exposure avoids the tuned default mains, else the one whose bands could not be seen at this frame
+// rate (see FlickerDetector).
 #pragma once
 
 #include "aiq/ae/flicker_detector.h"
@@ -27,13 +29,15 @@ public:
     Bytes aiqdRecord(AiqdRecord record) const;
 
 private:
-    void detect(const FrameStatistics& frame, const SensorClock& clock);
+    std::uint64_t timeSinceLastFrame(const FrameStatistics& frame);
+    void detect(const FrameStatistics& frame, const SensorClock& clock, std::uint64_t frameTimeUs);
 
     FlickerDetector detector_;
     MainsHistory history_;
     std::uint32_t defaultMode_;
     std::uint32_t decided_ = QV_AIQ_FLICKER_AUTO;
     std::uint64_t lastFrameSerial_ = 0;
+    std::optional<std::uint64_t> lastFrameTimeUs_;
 };
 
 } // namespace qv::aiq::ae

@@ -36,6 +36,57 @@ constexpr float kOneSlopeSpacingTolerance = 0.25f;
 constexpr int kFrequencyToleranceHz = 3;
 constexpr int kMaxFrequencyScatterHz = 10;
 
+/// Bands that move by less than this share of their period from frame to frame count as standing still: the ratio of
+/// two frames then keeps too little of them to be measured.
+constexpr double kLeastDriftPerFrame = 0.1;
+
+/// Drifting bands of 30% flicker are found within some 20 frames; those that stay unseen so long are faint, if there.
+constexpr int kFramesToSeeDrift = 20;
+
+/// A frame time further than this share from the frame rate's is a glitch, a gap of dropped frames or a new rate. It
+/// allows for the jitter of time stamps, and keeps 24 frames a second apart from 25.
+constexpr double kFrameTimeTolerance = 0.03;
+
+/// Frames in a row at another frame time that make it the new frame rate.
+constexpr int kFramesToTrustRate = 3;
+
+bool isNear(std::int64_t frameTimeUs, std::int64_t rateUs)
+{
+    return rateUs > 0 && std::abs(static_cast<double>(frameTimeUs - rateUs)) <= kFrameTimeTolerance * rateUs;
+}
+
+constexpr double hertzOf(std::uint32_t mains)
+{
+    return mains == QV_AIQ_FLICKER_50HZ ? 50 : 60;
+}
+
+/// The mains nearer to the bands' frequency; QV_AIQ_FLICKER_AUTO without bands.
+std::uint32_t mainsNearest(float halfPeriod, float rowsPerQuarterSecond)
+{
+    if (halfPeriod <= 0)
+        return QV_AIQ_FLICKER_AUTO;
+    const float hertz = rowsPerQuarterSecond / halfPeriod;
+    return std::abs(hertz - 50) < std::abs(hertz - 60) ? QV_AIQ_FLICKER_50HZ : QV_AIQ_FLICKER_60HZ;
+}
+
+/// Whether the bands of a mains lie in the same rows from frame to frame. False while the frame time is unknown (0).
+bool bandsStandStill(std::uint32_t mains, std::int64_t frameTimeUs)
+{
+    // The light peaks twice in a mains cycle.
+    const double periods = static_cast<double>(frameTimeUs) * 2 * hertzOf(mains) * 1e-6;
+    return frameTimeUs > 0 && std::abs(periods - std::round(periods)) < kLeastDriftPerFrame;
+}
+
+/// The mains whose bands alone stand still, else QV_AIQ_FLICKER_AUTO: 50 Hz at 25 frames a second, 60 Hz at 15, 24
+/// and 30; at 20 and 10 frames both.
+std::uint32_t mainsStandingAlone(std::int64_t frameTimeUs)
+{
+    const bool for50Hz = bandsStandStill(QV_AIQ_FLICKER_50HZ, frameTimeUs);
+    if (for50Hz == bandsStandStill(QV_AIQ_FLICKER_60HZ, frameTimeUs))
+        return QV_AIQ_FLICKER_AUTO;
+    return for50Hz ? QV_AIQ_FLICKER_50HZ : QV_AIQ_FLICKER_60HZ;
+}
+
 /// The mean of the `length` values that end at `last`. It rounds down for a power of two, else toward zero.
 std::int32_t trailingMean(std::span<const std::int32_t> values, int last, int length)
 {
@@ -66,7 +117,7 @@ FlickerDetector::FlickerDetector(GridSize maxGrid)
 {
 }
 
-std::uint32_t FlickerDetector::decide(const LumaMap& luma, std::int32_t readoutUs)
+std::uint32_t FlickerDetector::decide(const LumaMap& luma, std::int32_t readoutUs, std::int64_t frameTimeUs)
 {
     // The light peaks twice in a mains cycle, so a half-period of the bands is a quarter of the cycle.
     const float rowsPerQuarterSecond = static_cast<float>(luma.height) * 1e6f / (4 * static_cast<float>(readoutUs));
@@ -77,8 +128,15 @@ std::uint32_t FlickerDetector::decide(const LumaMap& luma, std::int32_t readoutU
     estimate = {};
     if (framesOfThisSize_ > kWarmUpFrames) {
         estimate = driftingBands(longestHalfPeriod);
-        if (decision_ == QV_AIQ_FLICKER_AUTO && estimate.halfPeriod == 0)
+        watchForDrift(estimate, rowsPerQuarterSecond, frameTimeUs);
+        if (decision_ == QV_AIQ_FLICKER_AUTO && estimate.halfPeriod == 0) {
             estimate = standingBands(longestHalfPeriod);
+            // One frame cannot tell standing bands from drifting ones, which are the main estimator's to find.
+            const std::uint32_t standing = mainsStandingAlone(frameTimeUs);
+            const std::uint32_t read = mainsNearest(estimate.halfPeriod, rowsPerQuarterSecond);
+            if (standing != QV_AIQ_FLICKER_AUTO && read != QV_AIQ_FLICKER_AUTO && read != standing)
+                estimate = {};
+        }
     }
     const float halfPeriod = steadyHalfPeriod();
     decision_ = classify(halfPeriod > 0 ? rounded(rowsPerQuarterSecond / halfPeriod) : 0);
@@ -152,6 +210,50 @@ FlickerDetector::Estimate FlickerDetector::standingBands(float longestHalfPeriod
 
     const BandSpacing spacing = measureBandSpacing(std::span(profile_).first(length), criteria);
     return {spacing, spacing.halfPeriodCovering(static_cast<float>(length) * coverage)};
+}
+
+std::uint32_t FlickerDetector::unseenMains() const
+{
+    return framesWithoutDrift_ >= kFramesToSeeDrift ? standingMains_ : std::uint32_t{QV_AIQ_FLICKER_AUTO};
+}
+
+/// Counts the frames in which the main estimator has not seen the bands of the mains that would drift. Once they are
+/// enough, the count stays: if the other mains flickers after all, avoiding the first makes its bands the deeper, and
+/// they are soon decided, while going back to a free exposure would hide them again for a while, and so on for ever.
+void FlickerDetector::watchForDrift(const Estimate& estimate, float rowsPerQuarterSecond, std::int64_t frameTimeUs)
+{
+    if (!isFrameOfTheRate(frameTimeUs))
+        return;
+    const std::uint32_t seen = mainsNearest(estimate.halfPeriod, rowsPerQuarterSecond);
+    if (framesWithoutDrift_ < kFramesToSeeDrift && seen != QV_AIQ_FLICKER_AUTO && seen != standingMains_)
+        framesWithoutDrift_ = 0;
+    else
+        framesWithoutDrift_ = std::min(framesWithoutDrift_ + 1, kFramesToSeeDrift);
+}
+
+/// Whether a frame came one frame of the frame rate after the last. An unknown time (0) or a gap neither counts for
+/// nor against drift: a dropped frame or a time stamp that went back would otherwise cost all the frames counted. A
+/// time held for a few frames is a new rate, and a rate at which another mains' bands stand starts the count anew.
+bool FlickerDetector::isFrameOfTheRate(std::int64_t frameTimeUs)
+{
+    if (frameTimeUs <= 0)
+        return false;
+    if (isNear(frameTimeUs, frameRateUs_)) {
+        framesAtNewRate_ = 0;
+        return true;
+    }
+    framesAtNewRate_ = isNear(frameTimeUs, newRateUs_) ? framesAtNewRate_ + 1 : 1;
+    newRateUs_ = frameTimeUs;
+    if (frameRateUs_ > 0 && framesAtNewRate_ < kFramesToTrustRate)
+        return false;
+    frameRateUs_ = frameTimeUs;
+    framesAtNewRate_ = 0;
+    const std::uint32_t standing = mainsStandingAlone(frameRateUs_);
+    if (standing == standingMains_)
+        return true;
+    standingMains_ = standing;
+    framesWithoutDrift_ = 0;
+    return false;
 }
 
 /// The half-period that the last frames agree on, else 0. It takes three frames to become steady, and one to stay so.

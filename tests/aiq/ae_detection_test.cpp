@@ -1,10 +1,15 @@
 // What auto exposure detects: mains flicker, and a dark subject.
+#include "aiq/ae/flicker_detector.h"
 #include "aiq/ae/silhouette.h"
+#include "sim/drawing/motion_targets.h"
 #include "tests/aiq/ae_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -40,6 +45,17 @@ public:
         for (int row = 0; row < 20; ++row)
             rows.push_back(level({0, row / 20.0, 1, (row + 1) / 20.0}));
         return std::ranges::max(rows) - std::ranges::min(rows);
+    }
+
+    /// The same for any scene, from the light that each row of the grid gathered in the last frame: from the darkest
+    /// to the brightest, as a share of the mean.
+    double lightBanding() const
+    {
+        std::vector<double> rows;
+        for (int row = 0; row < gridHeight; ++row)
+            rows.push_back(camera.frame().ambientSignal((row + 0.5) / gridHeight));
+        const double mean = std::accumulate(rows.begin(), rows.end(), 0.0) / static_cast<double>(rows.size());
+        return (std::ranges::max(rows) - std::ranges::min(rows)) / mean;
     }
 
 private:
@@ -82,21 +98,198 @@ TEST(AeFlicker, DeepBandsAreRecognisedEvenWhenTheyStandStill)
     }
 }
 
+/// At a frame rate where one mains' bands stand still, that mains is avoided until another is decided.
+char assumedAt(int framesPerSecond)
+{
+    return framesPerSecond == 25 ? '5' : '6';
+}
+
 TEST(AeFlickerSweep, NeverTheWrongMains)
 {
     for (const int mainsHz : {0, 50, 60}) {
-        const char* allowed = mainsHz == 0 ? "." : mainsHz == 50 ? ".5" : ".6";
+        const char right = mainsHz == 0 ? '.' : mainsHz == 50 ? '5' : '6';
         for (const int framesPerSecond : {15, 25, 30}) {
+            const std::string beforeDecided = {'.', assumedAt(framesPerSecond)};
             for (const double lux : {400, 1500, 2400, 7000}) {
                 for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
                     FlickerRig rig(mainsHz, framesPerSecond, scene);
                     rig.camera.light.lux = lux;
                     const std::string modes = rig.watch(40);
-                    EXPECT_EQ(modes.find_first_not_of(allowed), std::string::npos)
+                    const std::size_t decided = mainsHz == 0 ? std::string::npos : modes.find(right);
+                    EXPECT_EQ(modes.substr(0, decided).find_first_not_of(beforeDecided), std::string::npos)
                         << mainsHz << " Hz, " << framesPerSecond << " frames a second, " << lux << " lux: " << modes;
+                    // Bright frames, whose exposure is too short to avoid anything, leave the mains undecided.
+                    if (decided != std::string::npos) {
+                        EXPECT_EQ(modes.find_first_not_of(std::string{'.', right}, decided), std::string::npos)
+                            << modes;
+                    }
                 }
             }
         }
+    }
+}
+
+TEST(AeFlicker, BandsThatStandStillOnATexturedSceneAreAvoided)
+{
+    const sim::Scene clouds = sim::Scene::fromPicture(sim::drawClouds(160, 120, 1));
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 25}, {60, 30}}) {
+        const char right = mainsHz == 50 ? '5' : '6';
+        for (const sim::Scene& scene : {sim::Scene::chart(), clouds}) {
+            for (const double lux : {300, 1000}) {
+                FlickerRig rig(mainsHz, framesPerSecond, scene);
+                rig.camera.light.lux = lux;
+                const std::string modes = rig.watch(60);
+                EXPECT_LT(modes.find(right), 40U) << mainsHz << " Hz, " << lux << " lux: " << modes;
+                EXPECT_EQ(modes.find_first_not_of(right, modes.find(right)), std::string::npos) << modes;
+                EXPECT_LT(rig.lightBanding(), 0.01) << mainsHz << " Hz, " << lux << " lux";
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, AvoidingTheWrongMainsBringsOutTheRightOne)
+{
+    // At these exposures the drifting bands are too faint to be seen until the other mains is avoided. That deepens
+    // them, and the avoidance must last until they are decided, or the bands would come and go for ever.
+    for (const auto [mainsHz, framesPerSecond] : {std::array{50, 30}, {50, 15}}) {
+        FlickerRig rig(mainsHz, framesPerSecond, sim::Scene::chart());
+        rig.camera.light.lux = 1500;
+        const std::string modes = rig.watch(80);
+        const std::size_t assumed = modes.find('6');
+        ASSERT_LT(assumed, 40U) << modes;
+        EXPECT_EQ(modes.find('.', assumed), std::string::npos) << modes;
+        EXPECT_EQ(modes.substr(60), std::string(20, '5')) << modes;
+    }
+}
+
+TEST(AeFlicker, SteadyLightIsAvoidedAsIfItFlickeredButNeverLearnt)
+{
+    // Bands of the other mains would drift and be seen, so only the mains whose bands would stand is avoided.
+    RigSetup setup = tunedWith(offset::kDefaultFlickerMode, QV_AIQ_FLICKER_AUTO);
+    for (const int framesPerSecond : {15, 25, 30}) {
+        for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
+            FlickerRig rig(0, framesPerSecond, scene, setup);
+            rig.camera.light.lux = 1000;
+            const std::string modes = rig.watch(60);
+            EXPECT_EQ(modes.substr(40), std::string(20, assumedAt(framesPerSecond)))
+                << framesPerSecond << ": " << modes;
+
+            // The next start is tuned for the other mains, which a learnt majority would replace.
+            const bool assumes50Hz = assumedAt(framesPerSecond) == '5';
+            RigSetup tuned =
+                tunedWith(offset::kDefaultFlickerMode, assumes50Hz ? QV_AIQ_FLICKER_60HZ : QV_AIQ_FLICKER_50HZ);
+            tuned.aiqd = rig.aiqd();
+            EXPECT_EQ(FlickerRig(0, 30, sim::Scene(), tuned).watch(3), assumes50Hz ? "666" : "555") << framesPerSecond;
+        }
+    }
+}
+
+TEST(AeFlicker, AGlitchInTheFrameTimesKeepsTheFramesCountedWithoutDrift)
+{
+    // Steady light at 30 frames a second, where 60 Hz bands would stand and 50 Hz ones drift.
+    struct Stretch {
+        std::int64_t frameTimeUs;
+        int frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stretch> frames;
+        std::uint32_t avoided;
+    };
+    constexpr std::int64_t k30Fps = 33333;
+    const Case cases[] = {
+        {"steady", {{k30Fps, 30}}, QV_AIQ_FLICKER_60HZ},
+        {"a time stamp that went back", {{k30Fps, 26}, {0, 1}, {k30Fps, 2}}, QV_AIQ_FLICKER_60HZ},
+        {"one dropped frame", {{k30Fps, 26}, {2 * k30Fps, 1}, {k30Fps, 2}}, QV_AIQ_FLICKER_60HZ},
+        {"two dropped frames, where both mains stand",
+         {{k30Fps, 26}, {3 * k30Fps, 1}, {k30Fps, 2}},
+         QV_AIQ_FLICKER_60HZ},
+        {"glitches now and then",
+         {{k30Fps, 26}, {100000, 1}, {k30Fps, 3}, {100000, 1}, {k30Fps, 3}, {0, 2}},
+         QV_AIQ_FLICKER_60HZ},
+        {"unknown times count not", {{k30Fps, 22}, {0, 5}}, QV_AIQ_FLICKER_AUTO},
+        {"a new frame rate, where the other mains stands", {{k30Fps, 30}, {40000, 3}}, QV_AIQ_FLICKER_AUTO},
+        {"long at the new rate", {{k30Fps, 30}, {40000, 25}}, QV_AIQ_FLICKER_50HZ},
+        {"a new frame rate, where the same mains stands", {{k30Fps, 30}, {66667, 5}}, QV_AIQ_FLICKER_60HZ},
+    };
+    const aiq::GridSize grid{80, 60};
+    const std::vector<std::uint8_t> cells(grid.cellCount(), 120);
+    const aiq::LumaMap luma{cells, grid.width, grid.height};
+    for (const Case& c : cases) {
+        aiq::ae::FlickerDetector detector({150, 150});
+        for (const auto [frameTimeUs, frames] : c.frames) {
+            for (int frame = 0; frame < frames; ++frame)
+                detector.decide(luma, 32000, frameTimeUs);
+        }
+        EXPECT_EQ(detector.unseenMains(), c.avoided) << c.what;
+    }
+}
+
+TEST(AeFlicker, AChosenModeLeavesTheFramesCountedWithoutDrift)
+{
+    FlickerRig rig(0, 30);
+    rig.camera.light.lux = 1000;
+    ASSERT_EQ(rig.watch(40).substr(30), std::string(10, '6'));
+    rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_OFF;
+    rig.watch(5);
+    rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_AUTO;
+    EXPECT_EQ(rig.watch(10), std::string(10, '6'));
+}
+
+/// 60 frames of a plain grey wall under 50 Hz at 25 frames a second, where its bands stand still.
+std::string watchPlainWall(aiq::GridSize grid, double swing, double phase, bool shaded)
+{
+    aiq::ae::FlickerDetector detector({150, 150});
+    constexpr std::int32_t kReadoutUs = 32000;
+    const double periodRows = grid.height * 10000.0 / kReadoutUs;
+    std::vector<std::uint8_t> cells(grid.cellCount());
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            double level = 120 * (1 + swing * std::cos(2 * std::numbers::pi * ((y + 0.5) / periodRows + phase)));
+            // What a lens-shading correction leaves: a few levels that differ from column to column.
+            if (shaded)
+                level *= 1 + 0.025 * (static_cast<double>(x * 37 % grid.width) / grid.width - 0.5);
+            cells[static_cast<std::size_t>(y * grid.width + x)] = static_cast<std::uint8_t>(std::lround(level));
+        }
+    }
+    const aiq::LumaMap luma{cells, grid.width, grid.height};
+    std::string modes;
+    for (int frame = 0; frame < 60; ++frame)
+        modes += "-56."[detector.decide(luma, kReadoutUs, 40000)];
+    return modes;
+}
+
+TEST(AeFlicker, APlainWallIsNeverReadForTheMainsWhoseBandsDrift)
+{
+    // Where every cell of a row rounds alike, the row sums climb in steps as large as the high-passed bands, and one
+    // frame could read 50 Hz bands as 60 Hz ones; with the shading that a correction leaves, they are read right.
+    for (const aiq::GridSize grid : {aiq::GridSize{80, 60}, {64, 48}, {40, 30}}) {
+        for (const double swing : {0.02, 0.05, 0.1}) {
+            for (int phase = 0; phase < 16; ++phase) {
+                const std::string rounded = watchPlainWall(grid, swing, phase / 16.0, false);
+                EXPECT_EQ(rounded.find('6'), std::string::npos) << grid.width << ", " << swing << ": " << rounded;
+                const std::string shaded = watchPlainWall(grid, swing, phase / 16.0, true);
+                EXPECT_EQ(shaded.back(), '5') << grid.width << ", " << swing << ": " << shaded;
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, APlainWallAtTwentyFramesASecondIsReadForItsOwnMains)
+{
+    // Both mains' bands stand still here, so nothing keeps one frame's reading from the wrong mains but the reading.
+    struct Case {
+        int gridWidth, gridHeight;
+        double lux;
+    };
+    for (const Case c : {Case{80, 60, 2000}, {64, 48, 7000}, {40, 30, 2000}}) {
+        FlickerRig rig(50, 20);
+        rig.gridWidth = c.gridWidth;
+        rig.gridHeight = c.gridHeight;
+        rig.camera.light.lux = c.lux;
+        const std::string modes = rig.watch(80);
+        EXPECT_EQ(modes.find('6'), std::string::npos) << c.gridWidth << ", " << c.lux << " lux: " << modes;
+        EXPECT_EQ(modes.back(), '5') << c.gridWidth << ", " << c.lux << " lux: " << modes;
     }
 }
 

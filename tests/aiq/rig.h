@@ -81,12 +81,37 @@ struct AeSnapshot {
     }
 };
 
+/// The shading that a correction leaves behind the module's lens in daylight: it was measured on a module whose lens
+/// falls off 3% less towards the corners than this one's, as modules differ, so the corners stay 1.4% dark. The rig's
+/// camera sees it through a lens without vignetting of its own.
+inline sim::RawCorrection residualShading()
+{
+    constexpr double kMeasuredFalloff = 0.97; ///< of this lens's
+    constexpr double kKelvin = 5000;
+    constexpr int kPoints = 33;
+    sim::RawCorrection correction{.width = kPoints, .height = kPoints};
+    correction.gains.resize(std::size_t{kPoints} * kPoints);
+    for (int y = 0; y < kPoints; ++y) {
+        for (int x = 0; x < kPoints; ++x) {
+            for (int channel = 0; channel < sim::module::kChannelCount; ++channel) {
+                const double lensGain =
+                    sim::module::shadingGain(channel, kKelvin, x / (kPoints - 1.0), y / (kPoints - 1.0));
+                const double correctionGain = 1 + kMeasuredFalloff * (lensGain - 1);
+                correction.gains[static_cast<std::size_t>(y * kPoints + x)][channel] =
+                    sim::RawCorrection::kStretch * static_cast<float>(correctionGain / lensGain);
+            }
+        }
+    }
+    return correction;
+}
+
 class Rig {
 public:
-    /// The lens starts without vignetting, as if the shading correction were perfect.
+    /// The lens starts without vignetting of its own, behind the shading that a close but imperfect correction leaves.
     explicit Rig(sim::Scene scene = sim::Scene(), RigSetup setup = {}) : camera(std::move(scene), setup.seed)
     {
         camera.lens.vignetting = false;
+        camera.correction = residualShading();
         auto aiqb = setup.tuning.aiqb();
         const qv_data_ref tuning = refTo(aiqb);
         const qv_data_ref nvm = refTo(setup.nvm);
