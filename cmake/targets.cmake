@@ -53,6 +53,10 @@ function(qv_add_test name)
     set(filter "*")
     if(WIN32)
         set(filter "-*Sweep.*")
+        # Wine keeps a thread for every 63 waiting work items that have fired, and each reserves the program's stack
+        # size, 2 MB by MinGW's default: a long test would run out of address space on that alone. 1 MB is the usual
+        # size on Windows, and the flag lets Wine give the program 4 GB instead of 2.
+        target_link_options(${name} PRIVATE -Wl,--large-address-aware -Wl,--stack,0x100000)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER ${filter}
                          PROPERTIES ${properties})

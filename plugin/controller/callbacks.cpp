@@ -4,6 +4,9 @@
 #include "plugin/platform/scheduler.h"
 #include "plugin/platform/trace.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qv::plugin {
 
 STDMETHODIMP CPluginAsyncCallback::GetParameters(DWORD* flags, DWORD* queue)
@@ -40,6 +43,7 @@ C3AWorkQueueAsyncCallback::C3AWorkQueueAsyncCallback(DWORD queue, LONG priority,
 HRESULT C3AWorkQueueAsyncCallback::Start()
 {
     const ScopedLock lock(handlerLock_);
+    const ScopedLock items(itemLock_);
     for (std::size_t index = 0; index < items_.size(); ++index) {
         HRESULT result = MFCreateAsyncResult(nullptr, this, nullptr, items_[index].result.GetAddressOf());
         if (SUCCEEDED(result))
@@ -55,36 +59,100 @@ HRESULT C3AWorkQueueAsyncCallback::Start()
 void C3AWorkQueueAsyncCallback::Stop()
 {
     const ScopedLock lock(handlerLock_);
+    const ScopedLock items(itemLock_);
     for (Item& item : items_)
         item.cancel();
+    states_.fill(State::Stopped);
+    retry_.cancel();
+    retries_ = 0;
+}
+
+HRESULT C3AWorkQueueAsyncCallback::watchAgain()
+{
+    const ScopedLock items(itemLock_);
+    return watchRefused();
 }
 
 HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)
 {
     Item& item = items_[index];
+    State& state = states_[index];
     const HRESULT result = invokeWhenSignalled(watches_[index].event, priority_, item.result.Get(), &item.key);
-    if (FAILED(result))
-        traceFailure("3A: cannot wait for a driver event: 0x%08lX", result);
+    if (SUCCEEDED(result)) {
+        if (std::exchange(state, State::Armed) == State::Refused)
+            traceProgress("3A: driver event %u is watched again", static_cast<unsigned>(index));
+        if (std::ranges::count(states_, State::Refused) == 0)
+            retries_ = 0;
+        return result;
+    }
+    item.key = 0;
+    // Once for each time that it is lost, not for each retry.
+    if (std::exchange(state, State::Refused) != State::Refused)
+        traceFailure("3A: cannot wait for driver event %u: 0x%08lX", static_cast<unsigned>(index), result);
     return result;
+}
+
+HRESULT C3AWorkQueueAsyncCallback::watchRefused()
+{
+    HRESULT refusal = S_OK;
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        if (states_[index] != State::Refused)
+            continue;
+        if (const HRESULT result = arm(index); FAILED(result))
+            refusal = result;
+    }
+    if (FAILED(refusal))
+        scheduleRetry();
+    return refusal;
+}
+
+void C3AWorkQueueAsyncCallback::scheduleRetry()
+{
+    if (retry_.result || retries_ == kMostRetries)
+        return;
+    HRESULT result = MFCreateAsyncResult(nullptr, this, nullptr, retry_.result.GetAddressOf());
+    if (SUCCEEDED(result))
+        result = invokeAfter(kFirstRetry * (1 << retries_), retry_.result.Get(), &retry_.key);
+    if (SUCCEEDED(result)) {
+        ++retries_;
+    } else {
+        // The next event or control tries again.
+        retry_.key = 0;
+        retry_.result.Reset();
+    }
 }
 
 HRESULT C3AWorkQueueAsyncCallback::dispatch(IMFAsyncResult& result)
 {
-    for (std::size_t index = 0; index < items_.size(); ++index) {
-        if (items_[index].result.Get() != &result)
-            continue;
-        // The reset comes first, so that a signal during the handler is seen by the next wait.
-        ResetEvent(watches_[index].event);
+    std::size_t index = 0;
+    {
+        const ScopedLock items(itemLock_);
+        if (retry_.result.Get() == &result) {
+            retry_.key = 0;
+            retry_.result.Reset();
+            return watchRefused();
+        }
+        while (index < items_.size() && !(items_[index].result.Get() == &result && states_[index] == State::Armed))
+            ++index;
+        if (index == items_.size())
+            return E_INVALIDARG;
         items_[index].key = 0;
-        const HRESULT handled = comGuarded([&] {
-            watches_[index].handler();
-            return S_OK;
-        });
-        if (FAILED(handled))
-            traceFailure("3A: a driver event was dropped: 0x%08lX", handled);
-        return arm(index);
+        states_[index] = State::Running;
+        watchRefused();
     }
-    return E_INVALIDARG;
+    // The reset comes first, so that a signal during the handler is seen by the next wait.
+    ResetEvent(watches_[index].event);
+    const HRESULT handled = comGuarded([&] {
+        watches_[index].handler();
+        return S_OK;
+    });
+    if (FAILED(handled))
+        traceFailure("3A: a driver event was dropped: 0x%08lX", handled);
+    const ScopedLock items(itemLock_);
+    const HRESULT armed = arm(index);
+    if (FAILED(armed))
+        scheduleRetry();
+    return armed;
 }
 
 CTimerAsyncCallback::CTimerAsyncCallback(CriticalSection& stateLock, std::function<void(Timer)> handler)
@@ -96,15 +164,34 @@ CTimerAsyncCallback::CTimerAsyncCallback(CriticalSection& stateLock, std::functi
 void CTimerAsyncCallback::schedule(Timer timer, std::chrono::milliseconds delay)
 {
     Item& item = itemOf(timer);
-    item.cancel();
+    cancel(timer);
     if (!stateLock_)
         return;
     // A result of its own tells this firing from an earlier one that is still on its way.
     HRESULT result = MFCreateAsyncResult(nullptr, this, nullptr, item.result.GetAddressOf());
     if (SUCCEEDED(result))
         result = invokeAfter(delay, item.result.Get(), &item.key);
-    if (FAILED(result))
-        traceFailure("3A: cannot schedule a time-out: 0x%08lX", result);
+    if (FAILED(result)) {
+        traceFailure("3A: cannot schedule time-out %u, so it is due at once: 0x%08lX", static_cast<unsigned>(timer),
+                     result);
+        item.key = 0;
+        item.result.Reset();
+        refused_[indexOf(timer)] = true;
+    }
+}
+
+void CTimerAsyncCallback::cancel(Timer timer)
+{
+    itemOf(timer).cancel();
+    refused_[indexOf(timer)] = false;
+}
+
+void CTimerAsyncCallback::expireRefused()
+{
+    for (const Timer timer : kTimers) {
+        if (stateLock_ && std::exchange(refused_[indexOf(timer)], false))
+            handler_(timer);
+    }
 }
 
 void CTimerAsyncCallback::Stop()

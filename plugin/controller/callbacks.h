@@ -44,6 +44,10 @@ private:
 };
 
 /// Keeps a waiting item on each of the driver's events. Its handlers never run side by side.
+///
+/// The platform may refuse a wait when it runs short of threads or memory. Such an event is waited for again at the
+/// next chance: when another event or a retry comes, or when a control asks. The retries come on their own at most
+/// kMostRetries times, each twice as late as the one before.
 class C3AWorkQueueAsyncCallback final : public CPluginAsyncCallback {
 public:
     struct Watch {
@@ -52,19 +56,35 @@ public:
     };
     using Watches = std::array<Watch, 3>;
 
+    static constexpr int kMostRetries = 10;
+    static constexpr std::chrono::milliseconds kFirstRetry{100};
+
     C3AWorkQueueAsyncCallback(DWORD queue, LONG priority, Watches watches);
 
     /// After a failure nothing is watched.
     HRESULT Start();
     void Stop() override;
+    /// Waits again for the events whose wait the platform refused. S_OK once every event is watched, else why one
+    /// is not. It takes no lock but its own, so any thread may call it at any time.
+    HRESULT watchAgain();
 
 private:
+    enum class State { Stopped, Armed, Running, Refused };
+
     HRESULT dispatch(IMFAsyncResult& result) override;
+    // The rest runs under itemLock_.
     HRESULT arm(std::size_t index);
+    HRESULT watchRefused();
+    void scheduleRetry();
 
     LONG priority_;
     Watches watches_;
+    /// Held for the platform's calls and the fields below, never while a handler runs.
+    CriticalSection itemLock_;
     std::array<Item, 3> items_;
+    std::array<State, 3> states_{State::Stopped, State::Stopped, State::Stopped};
+    Item retry_;
+    int retries_ = 0; ///< since every event was last watched
 };
 
 enum class Timer { Focus, Exposure, Region };
@@ -77,19 +97,24 @@ public:
     /// `handler` runs under `stateLock`.
     CTimerAsyncCallback(CriticalSection& stateLock, std::function<void(Timer)> handler);
 
-    /// Call these two under the state lock.
+    /// Call these three under the state lock. A timer that the platform refuses is due at once: it expires at the
+    /// next expireRefused, so that its request still ends.
     void schedule(Timer timer, std::chrono::milliseconds delay);
-    void cancel(Timer timer) { itemOf(timer).cancel(); }
+    void cancel(Timer timer);
+    /// Runs the handlers of the refused timers. Call it where a time-out may end a request.
+    void expireRefused();
 
     void Stop() override;
 
 private:
     HRESULT dispatch(IMFAsyncResult& result) override;
-    Item& itemOf(Timer timer) { return items_[static_cast<std::size_t>(timer)]; }
+    std::size_t indexOf(Timer timer) const { return static_cast<std::size_t>(timer); }
+    Item& itemOf(Timer timer) { return items_[indexOf(timer)]; }
 
     CriticalSection* stateLock_; ///< null once stopped
     std::function<void(Timer)> handler_;
     std::array<Item, 3> items_;
+    std::array<bool, 3> refused_{};
 };
 
 } // namespace qv::plugin

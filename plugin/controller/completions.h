@@ -29,8 +29,11 @@ public:
     /// Tells the driver what has been fulfilled since the last report, if anything.
     void report();
 
+    /// A timer that the platform refuses makes its request time out at the next expireRefusedTimers.
     void startTimer(Timer timer, std::chrono::milliseconds delay) { timers_->schedule(timer, delay); }
     void cancelTimer(Timer timer) { timers_->cancel(timer); }
+    /// Call it where a request may end: after a driver event has been handled.
+    void expireRefusedTimers() { timers_->expireRefused(); }
     /// For good. Call it without the 3A lock.
     void stopTimers() { timers_->Stop(); }
 

@@ -5,6 +5,8 @@
 #include "plugin/driver/channel.h"
 #include "plugin/platform/critical_section.h"
 
+#include <functional>
+
 namespace qv::plugin {
 
 /// What every part of a controller works with.
@@ -12,7 +14,19 @@ struct CameraLink {
     DriverChannel driver;
     IUnknown& identity;
     CriticalSection lock; ///< the 3A lock: it guards the state of all parts
+    /// Tries again to wait for the driver's events; S_OK once all are watched, else why one is not. Under the lock.
+    std::function<HRESULT()> watchDriver = [] { return S_OK; };
 };
+
+/// The start of a setter: what a caller asks for fails while the camera cannot hear its driver, as nothing would come
+/// of it. The controller's own calls, made under the 3A lock, are not checked.
+inline HRESULT checkWatching(CameraLink& link)
+{
+    if (link.lock.isHeldByThisThread())
+        return S_OK;
+    const ScopedLock lock(link.lock);
+    return link.watchDriver();
+}
 
 template <typename Interface>
 class Facet : public Interface {
@@ -25,8 +39,10 @@ public:
     STDMETHODIMP_(ULONG) Release() final { return identity_.Release(); }
 
 protected:
-    explicit Facet(CameraLink& link) : driver_(link.driver), lock_(link.lock), identity_(link.identity) {}
+    explicit Facet(CameraLink& link) : driver_(link.driver), lock_(link.lock), identity_(link.identity), link_(link) {}
     ~Facet() = default;
+
+    HRESULT checkWatching() { return qv::plugin::checkWatching(link_); }
 
     /// The body of a getter: `read` runs under the 3A lock.
     template <typename Out, typename Read>
@@ -58,6 +74,7 @@ protected:
 
 private:
     IUnknown& identity_;
+    CameraLink& link_;
 };
 
 /// The exposure methods that answer alike for every camera.

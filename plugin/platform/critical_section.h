@@ -16,6 +16,7 @@ public:
 
     void lock() { EnterCriticalSection(&section_); }
     void unlock() { LeaveCriticalSection(&section_); }
+    bool isHeldByThisThread() const { return section_.OwningThread == ULongToHandle(GetCurrentThreadId()); }
 
 private:
     CRITICAL_SECTION section_;

@@ -49,6 +49,8 @@ void SteppedTime::replaceImport(HMODULE module, const char* name, void* replacem
 
 HRESULT WINAPI SteppedTime::putWaitingItem(HANDLE event, LONG, IMFAsyncResult* result, MFWORKITEM_KEY* key)
 {
+    if (current->refuses(Call::Wait))
+        return kRefusal;
     return current->add({.result = result, .event = event}, key);
 }
 
@@ -56,6 +58,8 @@ HRESULT WINAPI SteppedTime::scheduleItem(IMFAsyncResult* result, INT64 timeout, 
 {
     if (timeout > 0)
         return E_INVALIDARG;
+    if (current->refuses(Call::Timer))
+        return kRefusal;
     return current->add({.result = result, .due = current->now() - std::chrono::milliseconds(timeout)}, key);
 }
 
@@ -154,6 +158,34 @@ void SteppedTime::letCancelledTimersFire()
 {
     const std::lock_guard lock(mutex_);
     cancelledTimersFire_ = true;
+}
+
+// ---- Refusals
+
+void SteppedTime::refuse(Call call, int nth, int times)
+{
+    const std::lock_guard lock(mutex_);
+    refusals_[static_cast<std::size_t>(call)] = {.first = nth, .last = nth > 0 ? nth + times - 1 : 0};
+}
+
+int SteppedTime::calls(Call call) const
+{
+    const std::lock_guard lock(mutex_);
+    return refusals_[static_cast<std::size_t>(call)].calls;
+}
+
+bool SteppedTime::refuses(Call call)
+{
+    const std::lock_guard lock(mutex_);
+    Refusal& refusal = refusals_[static_cast<std::size_t>(call)];
+    ++refusal.calls;
+    return refusal.first > 0 && refusal.calls >= refusal.first && refusal.calls <= refusal.last;
+}
+
+std::size_t SteppedTime::waitingItems() const
+{
+    const std::lock_guard lock(mutex_);
+    return std::ranges::count_if(items_, [](const Items::value_type& entry) { return entry.second.event != nullptr; });
 }
 
 } // namespace sim

@@ -7,6 +7,7 @@
 
 #include "sim/windows/com.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,6 +36,17 @@ public:
     /// From now on a cancelled timer fires all the same, as one does that was already on its way.
     void letCancelledTimersFire();
 
+    enum class Call { Wait, Timer };
+    /// What the platform answers when it is short of threads or memory.
+    static constexpr HRESULT kRefusal = E_OUTOFMEMORY;
+    /// Counts the calls of that kind from 1 again, and refuses the calls from the nth on, `times` of them.
+    /// 0 refuses none.
+    void refuse(Call call, int nth, int times = 1);
+    /// Of that kind since the last refuse.
+    int calls(Call call) const;
+    /// Items that wait for an event, armed and not yet run.
+    std::size_t waitingItems() const;
+
 private:
     struct Item {
         ComPtr<IMFAsyncResult> result;
@@ -50,6 +62,8 @@ private:
 
     void replaceImport(HMODULE module, const char* name, void* replacement);
     HRESULT add(Item item, MFWORKITEM_KEY* key);
+    /// Counts the call, and tells whether it is refused.
+    bool refuses(Call call);
     /// Runs the item that `choose` finds, without the lock. False when it finds none.
     bool runOne(const std::function<Items::iterator()>& choose);
 
@@ -59,6 +73,12 @@ private:
     Items items_;
     MFWORKITEM_KEY lastKey_ = 0;
     bool cancelledTimersFire_ = false;
+    struct Refusal {
+        int calls = 0;
+        int first = 0;
+        int last = 0;
+    };
+    std::array<Refusal, 2> refusals_{};
     std::map<void**, void*> replaced_;
 };
 

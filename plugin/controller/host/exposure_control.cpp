@@ -54,6 +54,7 @@ STDMETHODIMP ExposureControl::GetExposureParameter(ExposureParameter which, std:
 
 STDMETHODIMP ExposureControl::SetExposureParameter(ExposureParameter which, std::int32_t value)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (locked_)
         return E_FAIL;
@@ -94,6 +95,7 @@ STDMETHODIMP ExposureControl::GetExposureMode(ExposureMode* mode)
 
 STDMETHODIMP ExposureControl::SetExposureMode(ExposureMode mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (locked_)
         return E_FAIL;
@@ -125,6 +127,7 @@ void ExposureControl::followFrameRate()
 
 STDMETHODIMP ExposureControl::SetAeLock(BOOL lock)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock guard(lock_);
     HRESULT result = S_OK;
     if (const bool wanted = lock != FALSE; wanted != locked_) {
@@ -168,6 +171,7 @@ STDMETHODIMP ExposureControl::GetEvCompensation(float* ev)
 
 STDMETHODIMP ExposureControl::SetEvCompensation(float ev)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     if (!isValidEv(ev))
         return E_INVALIDARG;
     const ScopedLock lock(lock_);
@@ -184,6 +188,7 @@ STDMETHODIMP ExposureControl::GetMeteringMode(MeteringMode* mode)
 
 STDMETHODIMP ExposureControl::SetMeteringMode(MeteringMode mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     if (mode > MeteringMode::CentreWeighted)
         return E_INVALIDARG;
     const ScopedLock lock(lock_);
@@ -201,6 +206,7 @@ STDMETHODIMP ExposureControl::GetFlickerMode(std::uint32_t* mode)
 
 STDMETHODIMP ExposureControl::SetFlickerMode(std::int32_t mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     if (!isValidFlickerMode(mode))
         return E_INVALIDARG;
     const ScopedLock lock(lock_);
@@ -217,6 +223,7 @@ STDMETHODIMP ExposureControl::GetBacklightCompensation(BOOL* on)
 
 STDMETHODIMP ExposureControl::SetBacklightCompensation(BOOL on)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     const bool wasOn = settings_.target_mode == QV_AIQ_TARGET_SHADOWS;
     settings_.target_mode = on ? QV_AIQ_TARGET_SHADOWS : QV_AIQ_TARGET_NORMAL;

@@ -1,5 +1,7 @@
 #include "plugin/controller/host/flash_control.h"
 
+#include "plugin/platform/hresult.h"
+
 namespace qv::plugin {
 namespace {
 
@@ -15,6 +17,7 @@ constexpr std::uint64_t kTorchWithPower = 2;
 
 STDMETHODIMP FlashControl::SetFlashMode(FlashMode mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (!hasFlash())
         return E_FAIL;
@@ -35,6 +38,7 @@ STDMETHODIMP FlashControl::GetFlashMode(FlashMode* mode)
 
 STDMETHODIMP FlashControl::SetTorch(BOOL on)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (!hasLight() || shared_.isCaptureArmed())
         return E_FAIL;
@@ -55,6 +59,7 @@ STDMETHODIMP FlashControl::GetTorch(BOOL* on)
 
 STDMETHODIMP FlashControl::SetTorchPower(std::uint32_t power)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (!hasLight())
         return E_FAIL;

@@ -49,6 +49,7 @@ std::uint32_t assistModeOf(AeFlashMode flash)
 
 STDMETHODIMP FocusControl::SetFocusMode(FocusMode mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (!available_ || mode == FocusMode::Region)
         return E_FAIL;
@@ -71,6 +72,7 @@ STDMETHODIMP FocusControl::GetFocusMode(FocusMode* mode)
 
 STDMETHODIMP FocusControl::StartFocus(IMFAsyncCallback* callback, IUnknown* state)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     // Declared before the lock: an earlier caller's objects are released outside it.
     ComPtr<IMFAsyncResult> caller;
     const ScopedLock lock(lock_);
@@ -100,6 +102,7 @@ STDMETHODIMP FocusControl::CancelFocus(std::uint32_t)
 
 STDMETHODIMP FocusControl::SetFocusLock(BOOL lock)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock guard(lock_);
     if (const bool wanted = lock != FALSE; std::exchange(paused_, wanted) != wanted) {
         const std::uint64_t lockFlag = wanted && mode_ != FocusMode::Manual ? Ext::kLock : 0;

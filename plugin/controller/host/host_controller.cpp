@@ -34,17 +34,27 @@ HRESULT CAdvCI3A::Init()
 HRESULT CAdvCI3A::StartCallbacks(DWORD workQueue, LONG priority)
 {
     if (eventCallback_)
-        return S_OK;
+        return eventCallback_->watchAgain();
     if (workQueue == MFASYNC_CALLBACK_QUEUE_ALL) {
         workQueue = MFASYNC_CALLBACK_QUEUE_MULTITHREADED;
         priority = 0;
     }
-    C3AWorkQueueAsyncCallback::Watches watches{{{events_.notification(), [this] { OnNotificationEvent(); }},
-                                                {events_.statistics(), [this] { OnStatisticsEvent(); }},
-                                                {events_.request(), [this] { OnControlRequestEvent(); }}}};
+    const auto thenExpireRefusedTimers = [this](void (CAdvCI3A::*handler)()) {
+        return [this, handler] {
+            (this->*handler)();
+            const ScopedLock lock(shared_.lock);
+            shared_.completions.expireRefusedTimers();
+        };
+    };
+    C3AWorkQueueAsyncCallback::Watches watches{
+        {{events_.notification(), thenExpireRefusedTimers(&CAdvCI3A::OnNotificationEvent)},
+         {events_.statistics(), thenExpireRefusedTimers(&CAdvCI3A::OnStatisticsEvent)},
+         {events_.request(), thenExpireRefusedTimers(&CAdvCI3A::OnControlRequestEvent)}}};
     auto callback = makeComObject<C3AWorkQueueAsyncCallback>(workQueue, priority, std::move(watches));
     QV_RETURN_IF_FAILED(callback->Start());
     eventCallback_ = callback;
+    const ScopedLock lock(shared_.lock);
+    shared_.watchDriver = [watcher = callback.Get()] { return watcher->watchAgain(); };
     return S_OK;
 }
 
@@ -182,6 +192,7 @@ HRESULT CAdvCI3A::GetSceneMode(std::uint32_t& scene)
 
 HRESULT CAdvCI3A::SetSceneMode(std::uint32_t scene)
 {
+    QV_RETURN_IF_FAILED(checkWatching(shared_));
     const ScopedLock lock(shared_.lock);
     const Scene before = scene_;
     QV_RETURN_IF_FAILED(ApplyScenePreset(Scene{scene}));
@@ -199,6 +210,7 @@ HRESULT CAdvCI3A::GetColorEffect(std::uint32_t& effect)
 
 HRESULT CAdvCI3A::SelectColorEffect(std::uint32_t effect)
 {
+    QV_RETURN_IF_FAILED(checkWatching(shared_));
     const ScopedLock lock(shared_.lock);
     return controls_.picture.SelectColorEffect(effect);
 }

@@ -16,6 +16,7 @@ constexpr float kConvergedDistance = 0.05f;
 
 STDMETHODIMP WhiteBalanceControl::SetAwbMode(AwbMode mode)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock lock(lock_);
     if (locked_)
         return S_OK;
@@ -39,6 +40,7 @@ STDMETHODIMP WhiteBalanceControl::GetAwbOption(std::uint32_t* option)
 
 STDMETHODIMP WhiteBalanceControl::SetAwbLock(BOOL lock)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     const ScopedLock guard(lock_);
     const bool wanted = lock != FALSE;
     if (wanted == locked_)
@@ -67,6 +69,7 @@ STDMETHODIMP WhiteBalanceControl::GetAwbLock(std::uint32_t* locked)
 
 STDMETHODIMP WhiteBalanceControl::SetColorTemperature(std::uint32_t kelvin)
 {
+    QV_RETURN_IF_FAILED(checkWatching());
     if (kelvin < kLowestTemperature || kelvin > kHighestTemperature)
         return E_INVALIDARG;
     const ScopedLock lock(lock_);

@@ -5,6 +5,8 @@
 #include "tests/system/loop/support.h"
 #include "tests/system/soak/busy_camera.h"
 
+#include <tlhelp32.h>
+
 #include <future>
 
 namespace sim {
@@ -31,6 +33,37 @@ void onEach(Cameras& cameras, std::initializer_list<std::function<void(BusyCamer
     }
     for (std::future<void>& thread : threads)
         thread.get();
+}
+
+/// Wine keeps a thread for every 63 waiting work items that have fired, each with the program's stack reserve: a long
+/// run comes to an end of threads or of address space, whatever the code under test does. This says how close.
+void printWhatTheProcessHolds()
+{
+    int threads = 0;
+    if (const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0); snapshot != INVALID_HANDLE_VALUE) {
+        THREADENTRY32 thread{.dwSize = sizeof(THREADENTRY32)};
+        for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread))
+            threads += thread.th32OwnerProcessID == GetCurrentProcessId();
+        CloseHandle(snapshot);
+    }
+    constexpr std::uint64_t kMb = 1 << 20;
+    std::uint64_t committed = 0;
+    std::uint64_t reserved = 0;
+    std::uint64_t free = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (auto address = std::uintptr_t{0};
+         VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) != 0;) {
+        (region.State == MEM_FREE ? free : region.State == MEM_COMMIT ? committed : reserved) += region.RegionSize;
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    std::printf(
+        "The process holds %d threads; of its address space %llu MB are committed, %llu MB reserved and %llu MB "
+        "free\n",
+        threads, static_cast<unsigned long long>(committed / kMb), static_cast<unsigned long long>(reserved / kMb),
+        static_cast<unsigned long long>(free / kMb));
 }
 
 void expectEachCompletedOnce(BusyCamera& camera, Clock::duration elapsed)
@@ -72,6 +105,7 @@ TEST(Soak, TwoBusyCamerasCompleteEveryRequestAndHoldNoMoreMemory)
         EXPECT_LE(now.bytes, warm.bytes + kMostGrowth.bytes);
     }
 
+    printWhatTheProcessHolds();
     for (BusyCamera& camera : cameras) {
         std::printf("%d frames, %d restarts, %d stills\n", +camera.frames, +camera.restarts, +camera.stills);
         expectEachCompletedOnce(camera, Clock::now() - began);

@@ -1,0 +1,138 @@
+// The callbacks on a stepped clock that has taken this program's own imports, so that the platform can refuse a call.
+#include "plugin/controller/callbacks.h"
+
+#include "plugin/platform/handles.h"
+#include "plugin/platform/trace.h"
+#include "sim/windows/stepped_time.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::plugin {
+namespace {
+
+using namespace std::chrono_literals;
+using Call = sim::SteppedTime::Call;
+
+/// The failure lines, and the progress lines about waits.
+struct Traces {
+    std::vector<std::string> failures;
+    std::vector<std::string> progress;
+    TraceListener listener{[this](TraceArea area, std::string_view line) {
+        if (area == TraceArea::Failure)
+            failures.emplace_back(line);
+        else if (area == TraceArea::Progress)
+            progress.emplace_back(line);
+    }};
+};
+
+TEST(EventCallback, WaitsAgainForAnEventWhoseWaitWasRefusedAndTracesTheLossOnce)
+{
+    const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+    std::array<UniqueHandle, 3> events;
+    std::array<int, 3> handled{};
+    C3AWorkQueueAsyncCallback::Watches watches;
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        events[index].reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        watches[index] = {events[index].get(), [&handled, index] { ++handled[index]; }};
+    }
+    const auto callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watches);
+    ASSERT_EQ(callback->Start(), S_OK);
+    Traces traces;
+    const auto fire = [&](std::size_t index) {
+        SetEvent(events[index].get());
+        time->runSignalled(std::span(&watches[index].event, 1));
+    };
+
+    // The second event's wait is refused three times: when it is armed again, when a control asks, and at the first
+    // retry.
+    time->refuse(Call::Wait, 1, 3);
+    fire(1);
+    EXPECT_EQ(handled[1], 1);
+    EXPECT_EQ(time->waitingItems(), 2u);
+    EXPECT_EQ(callback->watchAgain(), sim::SteppedTime::kRefusal) << "a control hears why";
+    fire(1);
+    EXPECT_EQ(handled[1], 1) << "nothing waits for it";
+    time->advanceTo(time->now() + C3AWorkQueueAsyncCallback::kFirstRetry * 3);
+    EXPECT_EQ(time->waitingItems(), 3u) << "the second retry waits for it";
+    ASSERT_EQ(traces.failures.size(), 1u);
+    EXPECT_NE(traces.failures[0].find("0x8007000E"), std::string::npos) << traces.failures[0];
+    ASSERT_EQ(traces.progress.size(), 1u);
+    EXPECT_NE(traces.progress[0].find("watched again"), std::string::npos);
+    EXPECT_EQ(callback->watchAgain(), S_OK);
+
+    // It was signalled while nobody waited, and its handler runs now.
+    time->runSignalled(std::span(&watches[1].event, 1));
+    EXPECT_EQ(handled[1], 2);
+    // Another event's handler arms the refused wait too.
+    time->refuse(Call::Wait, 1);
+    fire(2);
+    fire(0);
+    EXPECT_EQ(time->waitingItems(), 3u);
+    EXPECT_EQ(handled, (std::array{1, 2, 1}));
+
+    callback->Stop();
+    EXPECT_EQ(time->pendingItems(), 0u) << "the retries are cancelled with the waits";
+}
+
+TEST(EventCallback, GivesUpTheRetriesOfItsOwnAfterABound)
+{
+    const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+    std::array<UniqueHandle, 3> events;
+    std::array<HANDLE, 3> handles{};
+    C3AWorkQueueAsyncCallback::Watches watches;
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        events[index].reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        handles[index] = events[index].get();
+        watches[index] = {handles[index], [] {}};
+    }
+    const auto callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watches);
+    ASSERT_EQ(callback->Start(), S_OK);
+    time->refuse(Call::Wait, 1, 1'000'000);
+    time->runSignalled(handles);
+    const int refusedByHandlers = time->calls(Call::Wait);
+    time->advanceTo(time->now() + 1h);
+    // Each retry tries the three waits.
+    EXPECT_EQ(time->calls(Call::Wait) - refusedByHandlers, 3 * C3AWorkQueueAsyncCallback::kMostRetries);
+    EXPECT_EQ(time->pendingItems(), 0u);
+
+    time->refuse(Call::Wait, 0);
+    EXPECT_EQ(callback->watchAgain(), S_OK);
+    EXPECT_EQ(time->waitingItems(), 3u);
+    callback->Stop();
+}
+
+TEST(TimerCallback, ARefusedTimerExpiresAtTheNextChanceAndOnlyOnce)
+{
+    const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+    CriticalSection lock;
+    std::vector<Timer> expired;
+    const auto timers = makeComObject<CTimerAsyncCallback>(lock, [&](Timer timer) { expired.push_back(timer); });
+    Traces traces;
+
+    const ScopedLock held(lock);
+    time->refuse(Call::Timer, 1);
+    timers->schedule(Timer::Exposure, 1000ms);
+    timers->schedule(Timer::Region, 5000ms);
+    EXPECT_TRUE(expired.empty()) << "not in the middle of the work that scheduled it";
+    ASSERT_EQ(traces.failures.size(), 1u);
+    EXPECT_NE(traces.failures[0].find("0x8007000E"), std::string::npos) << traces.failures[0];
+    timers->expireRefused();
+    timers->expireRefused();
+    EXPECT_EQ(expired, std::vector{Timer::Exposure});
+
+    // A refused timer that is cancelled, or scheduled anew, does not expire for its refusal.
+    time->refuse(Call::Timer, 1);
+    timers->schedule(Timer::Focus, 4000ms);
+    timers->cancel(Timer::Focus);
+    time->refuse(Call::Timer, 1);
+    timers->schedule(Timer::Exposure, 1000ms);
+    timers->schedule(Timer::Exposure, 1000ms);
+    timers->expireRefused();
+    EXPECT_EQ(expired, std::vector{Timer::Exposure});
+    time->advanceTo(time->now() + 5s);
+    EXPECT_EQ(expired, (std::vector{Timer::Exposure, Timer::Exposure, Timer::Region}));
+    timers->Stop();
+}
+
+} // namespace
+} // namespace qv::plugin

@@ -1,0 +1,188 @@
+// A platform that runs short of threads or memory refuses a wait for an event, or a timer, now and then. Each such
+// call within some piece of work is refused in turn: the camera must lose nothing, and work again on its own.
+#include "tests/system/hostile/support.h"
+
+#include "plugin/controller/interfaces.h"
+
+namespace sim {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace request;
+using Call = SteppedTime::Call;
+
+struct Work {
+    const char* name;
+    std::function<void(CameraRig&)> prepare;
+    std::function<void(CameraRig&)> run;         ///< may throw
+    std::function<void(CameraRig&)> expectEnded; ///< the requests of the work were completed, once each
+    std::function<void(CameraRig&)> recover;     ///< what the application has to do afterwards
+};
+
+int callsOf(const Work& work, CameraRig& rig, Call call)
+{
+    work.prepare(rig);
+    rig.time().refuse(call, 0);
+    work.run(rig);
+    return rig.time().calls(call);
+}
+
+void survive(const Work& work, CameraRig& rig, Call call, int nth)
+{
+    work.prepare(rig);
+    rig.time().refuse(call, nth);
+    try {
+        work.run(rig);
+    } catch (const std::runtime_error&) {
+        // An error is a fair answer, as long as nothing is lost.
+    }
+    const bool refused = rig.time().calls(call) >= nth;
+    rig.time().refuse(call, 0);
+    EXPECT_TRUE(refused) << "the work made fewer calls than before";
+    work.expectEnded(rig);
+    work.recover(rig);
+    // A retry comes within a few frames, without anyone asking.
+    EXPECT_TRUE(rig.stepUntil([&] { return rig.time().waitingItems() == 3; }, 5));
+    expectResponsive(rig);
+}
+
+void refuseEachCall(const Work& work)
+{
+    CameraRig rig(smallCamera());
+    startAfresh(rig);
+    for (const Call call : {Call::Wait, Call::Timer}) {
+        const int calls = callsOf(work, rig, call);
+        work.recover(rig);
+        std::printf("\n%s, %s:", work.name, call == Call::Wait ? "waits" : "timers");
+        for (int nth = 1; nth <= calls && !testing::Test::HasFailure(); ++nth) {
+            std::printf(" %d", nth);
+            std::fflush(stdout);
+            SCOPED_TRACE(testing::Message() << (call == Call::Wait ? "wait " : "timer ") << nth);
+            survive(work, rig, call, nth);
+        }
+    }
+    std::printf("\n");
+    expectCleanEnd(rig);
+    EXPECT_EQ(rig.time().pendingItems(), 0u);
+}
+
+void nothing(CameraRig&) {}
+
+TEST(HostilePlatform, RefusesAWaitOrATimerAtStartUp)
+{
+    const auto open = [](CameraRig& rig) {
+        rig.open();
+        rig.start(smallStream());
+        rig.step(3);
+    };
+    refuseEachCall({.name = "start-up",
+                    .prepare = &CameraRig::close,
+                    .run = open,
+                    .expectEnded = nothing,
+                    .recover = [](CameraRig& rig) {
+                        // A control that could not start was not kept: opening again starts one anew.
+                        if (rig.time().waitingItems() == 0)
+                            rig.open();
+                        startAfresh(rig);
+                    }});
+}
+
+TEST(HostilePlatform, RefusesAWaitOrATimerWhileStreaming)
+{
+    const auto stream = [](CameraRig& rig) {
+        rig.send(Notification(notify::kAeTrigger, 1));
+        rig.step(5);
+    };
+    refuseEachCall({.name = "streaming",
+                    .prepare = [](CameraRig& rig) { rig.driver().clearLog(); },
+                    .run = stream,
+                    .expectEnded = nothing,
+                    .recover = nothing});
+}
+
+// A flash still after a focus run.
+TEST(HostilePlatform, RefusesAWaitOrATimerDuringAStill)
+{
+    int stills = 0;
+    const auto prepare = [](CameraRig& rig) {
+        rig.wait(30s);
+        rig.driver().clearLog();
+        rig.send(extended(kFlash, kFlashOn | kSingleFlash));
+    };
+    const auto shoot = [&](CameraRig& rig) {
+        rig.send(extended(kFocus, kFocusOnce));
+        rig.step(3);
+        ++stills;
+        rig.takeStill();
+    };
+    const auto expectEnded = [&](CameraRig& rig) {
+        // The trigger is completed even when the still could not be taken.
+        EXPECT_EQ(rig.driver().queues.triggersCompleted(), stills);
+        rig.wait(5s);
+        EXPECT_EQ(rig.driver().completions(Done::Focus), 1);
+    };
+    refuseEachCall(
+        {.name = "still", .prepare = prepare, .run = shoot, .expectEnded = expectEnded, .recover = startAfresh});
+}
+
+// Only the time-out ends these requests, as no frame comes.
+TEST(HostilePlatform, RefusesAWaitOrATimerForARequestThatOnlyTimesOut)
+{
+    const auto ask = [](CameraRig& rig) {
+        rig.send(extended(kFocus, kFocusOnce));
+        rig.send(extended(kExposure, kAuto));
+        rig.send(region({10, 10, 60, 60}, kRegionExposure));
+        rig.wait(5s);
+    };
+    const auto expectEachOnce = [](CameraRig& rig) {
+        // A request that waited for a refused wait is handled late, and times out late.
+        rig.settle();
+        rig.wait(30s);
+        for (const Done done : {Done::Focus, Done::Exposure, Done::Region})
+            EXPECT_EQ(rig.driver().completions(done), 1) << "kind " << static_cast<int>(done);
+    };
+    const auto clearLogWhenAllTimedOut = [](CameraRig& rig) {
+        rig.wait(30s);
+        rig.driver().clearLog();
+    };
+    refuseEachCall({.name = "time-outs",
+                    .prepare = clearLogWhenAllTimedOut,
+                    .run = ask,
+                    .expectEnded = expectEachOnce,
+                    .recover = [](CameraRig& rig) { rig.send(region({}, 0)); }});
+}
+
+// A caller is told why nothing would come of what it asks, and the camera comes back once the platform does.
+TEST(HostilePlatform, FailsTheControlsWhileItCannotHearItsDriver)
+{
+    CameraRig rig(smallCamera());
+    startAfresh(rig);
+    rig.step(2);
+    auto exposure = query<qv::plugin::IAdvCIAEControl>(rig.control().Get(), qv::plugin::IID_IAdvCIAEControl);
+    auto focus = query<qv::plugin::IAdvCIAFControl>(rig.control().Get(), qv::plugin::IID_IAdvCIAFControl);
+
+    // Every wait from the next frame's on is refused for a long while.
+    rig.time().refuse(Call::Wait, 1, 1000);
+    rig.step(3);
+    EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), SteppedTime::kRefusal);
+    EXPECT_EQ(focus->SetFocusMode(qv::plugin::FocusMode::Auto), SteppedTime::kRefusal);
+    EXPECT_EQ(focus->StartFocus(nullptr, nullptr), SteppedTime::kRefusal);
+    const int refusedSoFar = rig.time().calls(Call::Wait);
+    // The retries that come on their own are bounded: some minutes later they have stopped.
+    rig.wait(200s);
+    const int retries = rig.time().calls(Call::Wait) - refusedSoFar;
+    rig.wait(600s);
+    EXPECT_EQ(rig.time().calls(Call::Wait) - refusedSoFar, retries);
+    EXPECT_LE(retries, 10);
+
+    rig.time().refuse(Call::Wait, 0);
+    EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), S_OK) << "a control watches again";
+    EXPECT_EQ(rig.time().waitingItems(), 3u);
+    expectResponsive(rig);
+    exposure.Reset();
+    focus.Reset();
+    expectCleanEnd(rig);
+}
+
+} // namespace
+} // namespace sim
