@@ -37,18 +37,20 @@ LevelRange trimTails(LevelCounts& frame, LevelCounts& anchor, LevelRange limits)
 LevelCounts matchedLevels(const LevelCounts& frame, const LevelCounts& anchor);
 
 /// The tables of one capture. The first three are the frames' own tables; frame 2's is trimmed. The pyramids are
-/// built from tables of their own, one for each pyramid from kFirstPyramidTable on.
+/// built from tables of their own, from kFirstPyramidTable on: pyramid p's is made from table p, so the last pyramid's,
+/// the reference's matched to frame 2, from kMatchedReferenceTable.
 enum ExposureOutput {
     kMatchedReferenceTable = kFrameCount,
     kUntrimmedLastTable,
     kFirstPyramidTable,
     kExposureTableCount = kFirstPyramidTable + kPyramidCount
 };
+static_assert(kMatchedReferenceTable == kPyramidCount - 1, "the last pyramid is the reference's matched to frame 2");
 
 /// Makes all tables of a capture from the counts of its three frames, as the records ask; the records receive their
 /// bands, in the levels of the pyramids.
 ///
-/// Equalising two exposures makes them comparable, and is what ghost detection, fusion and post-processing read. For
+/// Equalising two exposures makes them comparable, and is what ghost detection and post-processing read. For
 /// registration it does harm where a frame is mostly dark: a night's reference, nine tenths of it below level 16, is
 /// stretched some fourteen times over, and so is its noise, which the steps then follow. The pyramids keep the
 /// anchor's own levels instead, and the frame that registers is matched to its histogram.

@@ -49,9 +49,10 @@ PipePtr wireEngines(PipeBuilder& pipe)
     const Port state = pipe.add(makeStateEngine(), {in[kFrame0], in[kFrame1], in[kFrame2]})[0];
     const Node tables = pipe.add(makeExposureEngine(), {in[kFrame0], in[kFrame1], in[kFrame2], state});
 
-    const auto pyramid = [&](int frame, int index) {
+    // Each pyramid reads its own table, the one made from the table of the same index.
+    const auto pyramid = [&](int frame, int table) {
         return pipe.add(makeMultiresEngine(),
-                        {in[kFrame0 + frame], tables[kFirstPyramidTable + index], in[kDevice0 + frame]})[0];
+                        {in[kFrame0 + frame], tables[kFirstPyramidTable + table], in[kDevice0 + frame]})[0];
     };
     const Port pyramid0 = pyramid(0, 0);
     const Port pyramid1 = pyramid(1, 1);

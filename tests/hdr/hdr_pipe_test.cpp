@@ -365,7 +365,7 @@ TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
     }
     EXPECT_EQ(back[255], 99) << "no further than the anchor's levels reach";
 
-    // A night: nine tenths of the reference lie below level 16. Ghost detection, fusion and post-processing read the
+    // A night: nine tenths of the reference lie below level 16. Ghost detection and post-processing read the
     // equalised tables; the pyramids keep the reference's levels, and the dark frame rises onto them.
     std::vector<std::uint8_t> pixels;
     for (int index = 0; index < 1000; ++index)
@@ -383,7 +383,7 @@ TEST(ExposureTable, PyramidsKeepTheAnchorsLevelsAndMatchTheFrameToThem)
     qv_hdr_state state = initialState(packed(1920, 1080));
     matchExposures(tables, state.alignment);
 
-    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, for ghost detection and fusion";
+    EXPECT_GT(tables[kReferenceFrame].mapping[15], 200) << "equalised, for ghost detection and post-processing";
     EXPECT_EQ(tables[kFirstPyramidTable + kReferenceFrame].mapping[15], 15);
     // Two stops darker, its levels rise by four times, not by the fourteen of equalising.
     const LevelCounts& risen = tables[kFirstPyramidTable].mapping;

@@ -2,7 +2,7 @@
 // cannot attach to a process that has no address space left for the thread it would need. scripts/test reads this.
 //
 //     Fault 0xC0000005 at ntdll.dll!TpSetWait+0x1c
-//       called from rtworkq.dll!RtwqUnregisterPlatformEvents+0x5c2
+//       called from rtworkq.dll!RtwqPutWaitingWorkItem+0xa8
 //
 // Each place is a module, the nearest export at or below the address and the distance from it: a function that is
 // not exported shows as the export before it.

@@ -25,16 +25,32 @@ struct Traces {
     }};
 };
 
+/// Three driver events, each watched by a handler that counts its runs.
+struct WatchedEvents {
+    explicit WatchedEvents(bool signalled)
+    {
+        for (std::size_t index = 0; index < events.size(); ++index) {
+            events[index].reset(CreateEventW(nullptr, TRUE, signalled ? TRUE : FALSE, nullptr));
+            handles[index] = events[index].get();
+            watches[index] = {handles[index], [this, index] { ++handled[index]; }};
+        }
+    }
+    WatchedEvents(const WatchedEvents&) = delete;
+    WatchedEvents& operator=(const WatchedEvents&) = delete;
+
+    std::array<UniqueHandle, 3> events;
+    std::array<HANDLE, 3> handles{};
+    std::array<int, 3> handled{};
+    C3AWorkQueueAsyncCallback::Watches watches;
+};
+
 TEST(EventCallback, WaitsAgainForAnEventWhoseWaitWasRefusedAndTracesTheLossOnce)
 {
     const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
-    std::array<UniqueHandle, 3> events;
-    std::array<int, 3> handled{};
-    C3AWorkQueueAsyncCallback::Watches watches;
-    for (std::size_t index = 0; index < events.size(); ++index) {
-        events[index].reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        watches[index] = {events[index].get(), [&handled, index] { ++handled[index]; }};
-    }
+    WatchedEvents watched(false);
+    const auto& events = watched.events;
+    const auto& handled = watched.handled;
+    const auto& watches = watched.watches;
     const auto callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watches);
     ASSERT_EQ(callback->Start(), S_OK);
     Traces traces;
@@ -77,14 +93,9 @@ TEST(EventCallback, WaitsAgainForAnEventWhoseWaitWasRefusedAndTracesTheLossOnce)
 TEST(EventCallback, GivesUpTheRetriesOfItsOwnAfterABound)
 {
     const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
-    std::array<UniqueHandle, 3> events;
-    std::array<HANDLE, 3> handles{};
-    C3AWorkQueueAsyncCallback::Watches watches;
-    for (std::size_t index = 0; index < events.size(); ++index) {
-        events[index].reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-        handles[index] = events[index].get();
-        watches[index] = {handles[index], [] {}};
-    }
+    WatchedEvents watched(true);
+    const auto& handles = watched.handles;
+    const auto& watches = watched.watches;
     const auto callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watches);
     ASSERT_EQ(callback->Start(), S_OK);
     time->refuse(Call::Wait, 1, 1'000'000);
