@@ -58,6 +58,13 @@ constexpr double kLeadSpread = 1;
 /// cannot be told from a wrong one: no motion, or no match, takes its place.
 constexpr double kQuarterLead = 1;
 
+// A homography's perspective is a move of its own, and must show that it is better than going without, as a move from
+// none must. Where the structure fills only part of the frame, as under a sky, the steps' perspective can follow the
+// noise and take a model that is right at the sample points several pixels off at a far corner, where no probe sees
+// it. So where it takes a corner further than the probes move from where the affine motion nearest to the model at the
+// points that count takes it, the frames must be more alike with it at significantly more of the sample points than
+// they are less alike; otherwise that affine motion is judged in its place.
+
 /// The patch around a sample point is 7 x 7 pixels.
 constexpr int kPatchReach = 3;
 constexpr int kPatchSide = 2 * kPatchReach + 1;
@@ -237,6 +244,70 @@ Comparison compare(std::span<const std::optional<double>> likeness, std::span<co
     return compare(likeness, other, std::vector<Quarters>(likeness.size())).whole;
 }
 
+/// The affine motion that takes `points` nearest to where `matrix` takes them, in least squares; none where they lie on
+/// a line.
+std::optional<Transform> nearestAffine(const Transform& matrix, std::span<const Pixel> points)
+{
+    if (points.empty())
+        return std::nullopt;
+    // About the points' mean, the two rows of the affine part solve the same 2 x 2 normal equations.
+    Position mean = {0, 0};
+    Position mappedMean = {0, 0};
+    std::vector<Position> targets;
+    targets.reserve(points.size());
+    for (const Pixel point : points) {
+        targets.push_back(mapped(matrix, point.x, point.y));
+        mean = {mean.x + point.x, mean.y + point.y};
+        mappedMean = {mappedMean.x + targets.back().x, mappedMean.y + targets.back().y};
+    }
+    const auto count = static_cast<double>(points.size());
+    mean = {mean.x / count, mean.y / count};
+    mappedMean = {mappedMean.x / count, mappedMean.y / count};
+    double xx = 0;
+    double xy = 0;
+    double yy = 0;
+    Position byX = {0, 0}; // sums of x times the target's x and y
+    Position byY = {0, 0};
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        const double x = points[index].x - mean.x;
+        const double y = points[index].y - mean.y;
+        const Position target = {targets[index].x - mappedMean.x, targets[index].y - mappedMean.y};
+        xx += x * x;
+        xy += x * y;
+        yy += y * y;
+        byX = {byX.x + x * target.x, byX.y + x * target.y};
+        byY = {byY.x + y * target.x, byY.y + y * target.y};
+    }
+    // Points that lie within a pixel of a line, spread across it by the smaller principal axis of their scatter, fix
+    // no affine motion.
+    const double determinant = xx * yy - xy * xy;
+    const double trace = xx + yy;
+    const double across = (trace - std::sqrt(std::max(trace * trace - 4 * determinant, 0.0))) / 2;
+    if (!(across > count))
+        return std::nullopt;
+    const double a0 = (byX.x * yy - byY.x * xy) / determinant;
+    const double a1 = (byY.x * xx - byX.x * xy) / determinant;
+    const double a3 = (byX.y * yy - byY.y * xy) / determinant;
+    const double a4 = (byY.y * xx - byX.y * xy) / determinant;
+    return Transform{a0, a1, mappedMean.x - a0 * mean.x - a1 * mean.y,
+                     a3, a4, mappedMean.y - a3 * mean.x - a4 * mean.y,
+                     0,  0,  1};
+}
+
+/// How far apart `first` and `second` take the corner pixel of a frame of `size` that they take furthest apart.
+double largestCornerGap(const Transform& first, const Transform& second, LevelSize size)
+{
+    const double right = size.width - 1;
+    const double bottom = size.height - 1;
+    double largest = 0;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {right, 0.0}, {0.0, bottom}, {right, bottom}}) {
+        const Position one = mapped(first, x, y);
+        const Position other = mapped(second, x, y);
+        largest = std::max(largest, std::hypot(one.x - other.x, one.y - other.y));
+    }
+    return largest;
+}
+
 bool isWithin(int value, int lowest, int highest)
 {
     return value >= lowest && value <= highest;
@@ -354,7 +425,7 @@ private:
         const std::vector<View> stillPatches =
             stillPoints == movedPoints ? std::vector<View>() : anchorPatches(stillPoints);
         std::array candidates = {
-            candidate(model_, false, movedPoints, movedPatches),
+            candidate(withConfirmedPerspective(movedPoints, movedPatches), false, movedPoints, movedPatches),
             candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
         if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
             std::swap(candidates[0], candidates[1]);
@@ -369,6 +440,26 @@ private:
             }
         }
         return false;
+    }
+
+    /// The model, or the affine motion nearest to it at the points that count where its perspective is not confirmed.
+    /// `patches` are the anchor's around `points`, the model's sample points.
+    MotionModel withConfirmedPerspective(const std::vector<Pixel>& points, const std::vector<View>& patches) const
+    {
+        if (model_.kind() != QV_HDR_MOTION_HOMOGRAPHY)
+            return model_;
+        const std::vector<Quarters> quarters = quartersOf(points, patches);
+        std::vector<Pixel> counted;
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            if (quarters[index])
+                counted.push_back(points[index]);
+        }
+        const std::optional<Transform> affine = nearestAffine(model_.matrix(), counted);
+        if (!affine || !(largestCornerGap(model_.matrix(), *affine, anchor_.level(0).size) > kProbeMove))
+            return model_;
+        const MotionModel flat(model_.kind(), *affine);
+        const Comparison perspective = compare(likenessAt(0, points, model_), likenessAt(0, points, flat));
+        return perspective.lead() > kSignificance ? model_ : flat;
     }
 
     /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could

@@ -241,6 +241,12 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"library3/library3_a_middle.jpg", -2.35, 0.004, 8.64, -21.56, -0.39, 5, 0.45}, false},
         {{"building1/building1_a_middle.jpg", -2.35, 0.004, 7.18, 34.1, 0.21, 1, 0.3}, true},
         {{"library1/library1_a_middle.jpg", -2, 0, -19.58, -6.66, 0.13, 1, 0.45, true}, true},
+        // Where the structure lies below a sky, the steps' perspective can follow the noise and take the sky's
+        // corners off while the structure stays in place.
+        {{"memorial/memorial_b_middle.jpg", -2, 0, 5.17, -6.88, 0.07, 1, 0.3}, true},
+        {{"memorial/memorial_a_middle.jpg", 2, 0, -1.97, -20.6, -0.33, 5, 0.45, true}, true},
+        {{"memorial/memorial_a_middle.jpg", 2, 0, 2.87, -21.04, -0.5, 5, 0.45}, true},
+        {{"memorial/memorial_b_middle.jpg", -2, 0, -12.63, -5.18, 0.26, 1, 0.45}, false},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
