@@ -83,6 +83,8 @@ std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height)
     const std::int64_t stepX = fixed(motion[0]);
     const std::int64_t stepY = fixed(motion[1]);
     Random random(shot.seed);
+    // The sky brightens smoothly towards the horizon, from a stop below the scene's middle to its middle.
+    const auto horizon = static_cast<int>(std::lround(shot.sky * height * 256));
 
     std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * height * 3 / 2);
     for (int y = 0; y < height; ++y) {
@@ -99,6 +101,11 @@ std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height)
             int sum = 0;
             for (const int octave : kOctaves)
                 sum += texture.at(sceneX, sceneY, octave);
+            if (horizon > 0 && sceneY < horizon) {
+                // Two thirds of an octave's sum is a stop.
+                const std::int64_t above = horizon - std::max(sceneY, 0);
+                sum = -static_cast<int>(above * 2 * Texture::kOne / (3 * horizon));
+            }
             const float level = tones[sum - kDarkest] + (shot.noise > 0 ? random.normal(shot.noise) : 0) + 0.5F;
             image[y * width + x] = static_cast<std::uint8_t>(std::clamp(level, 0.0F, 255.0F));
             if (x % 2 == 0 && y % 2 == 0) {

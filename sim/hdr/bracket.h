@@ -15,6 +15,7 @@ struct Shot {
     float noise = 0;    ///< standard deviation, in luma levels
     std::uint64_t seed = 1;
     int patchShift = 0; ///< pixels by which a tenth of the scene has moved on its own, right and down
+    double sky = 0;     ///< the share of the scene's height, from the top, that is a smooth sky
 };
 
 /// Row-major 3 x 3: from a position in a steady frame to the same point of the scene in this shot.

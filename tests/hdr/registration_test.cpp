@@ -87,6 +87,26 @@ TEST(Registration, FindsAShakeAtNightWhereEqualisingWouldStretchTheNoise)
         EXPECT_LT(sim::worstCornerError(night.state.transforms[frame], shots[frame], 640, 480), 1) << frame;
 }
 
+TEST(Registration, TakesNoPerspectiveFromTheNoiseOfASky)
+{
+    // Above the horizon the frames hold only a smooth sky and its noise, which the steps' perspective can follow: fitted
+    // to the structure below, it would take the sky's corners pixels off.
+    struct Case {
+        std::array<double, 3> motion;
+        std::uint64_t seed;
+    };
+    for (const auto& [motion, seed] : {Case{{5.96, -18.39, 0.06}, 93}, Case{{1.03, -18.41, -1.01}, 822}}) {
+        const auto [x, y, turn] = motion;
+        const std::array<sim::Shot, 3> shots = {{{.exposure = 0.25, .noise = 2, .seed = seed, .sky = 0.3},
+                                                 {.exposure = 1, .noise = 2, .seed = seed + 1, .sky = 0.3},
+                                                 {4, x, y, turn, 2, seed + 2, 0, 0.3}}};
+        BracketPyramids bracket(320, 240, shots);
+        bracket.state.alignment.front().registers = false;
+        ASSERT_TRUE(bracket.registerFrames()) << seed;
+        EXPECT_LT(sim::worstCornerError(bracket.state.transforms[2], shots[2], 320, 240), 1) << seed;
+    }
+}
+
 TEST(Registration, StepsOnAtTheCoarsestLevelUntilAFarMoveIsFound)
 {
     // 50 pixels across and 30 down are 6 and 4 at the coarsest level: the first few steps there only get partway.
