@@ -289,9 +289,9 @@ std::optional<Transform> nearestAffine(const Transform& matrix, std::span<const 
     const double a1 = (byY.x * xx - byX.x * xy) / determinant;
     const double a3 = (byX.y * yy - byY.y * xy) / determinant;
     const double a4 = (byY.y * xx - byX.y * xy) / determinant;
-    return Transform{a0, a1, mappedMean.x - a0 * mean.x - a1 * mean.y,
-                     a3, a4, mappedMean.y - a3 * mean.x - a4 * mean.y,
-                     0,  0,  1};
+    const double a2 = mappedMean.x - a0 * mean.x - a1 * mean.y;
+    const double a5 = mappedMean.y - a3 * mean.x - a4 * mean.y;
+    return Transform{a0, a1, a2, a3, a4, a5, 0, 0, 1};
 }
 
 /// How far apart `first` and `second` take the corner pixel of a frame of `size` that they take furthest apart.

@@ -89,8 +89,8 @@ TEST(Registration, FindsAShakeAtNightWhereEqualisingWouldStretchTheNoise)
 
 TEST(Registration, TakesNoPerspectiveFromTheNoiseOfASky)
 {
-    // Above the horizon the frames hold only a smooth sky and its noise, which the steps' perspective can follow: fitted
-    // to the structure below, it would take the sky's corners pixels off.
+    // Above the horizon the frames hold only a smooth sky and its noise, which the steps' perspective can follow:
+    // fitted to the structure below, it would take the sky's corners pixels off.
     struct Case {
         std::array<double, 3> motion;
         std::uint64_t seed;
