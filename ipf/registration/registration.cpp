@@ -58,13 +58,6 @@ constexpr double kLeadSpread = 1;
 /// cannot be told from a wrong one: no motion, or no match, takes its place.
 constexpr double kQuarterLead = 1;
 
-// A homography's perspective is a move of its own, and must show that it is better than going without, as a move from
-// none must. Where the structure fills only part of the frame, as under a sky, the steps' perspective can follow the
-// noise and take a model that is right at the sample points several pixels off at a far corner, where no probe sees
-// it. So where it takes a corner further than the probes move from where the affine motion nearest to the model at the
-// points that count takes it, the frames must be more alike with it at significantly more of the sample points than
-// they are less alike; otherwise that affine motion is judged in its place.
-
 /// The patch around a sample point is 7 x 7 pixels.
 constexpr int kPatchReach = 3;
 constexpr int kPatchSide = 2 * kPatchReach + 1;
@@ -278,8 +271,8 @@ std::optional<Transform> nearestAffine(const Transform& matrix, std::span<const 
         byX = {byX.x + x * target.x, byX.y + x * target.y};
         byY = {byY.x + y * target.x, byY.y + y * target.y};
     }
-    // Points that lie within a pixel of a line, spread across it by the smaller principal axis of their scatter, fix
-    // no affine motion.
+    // Points that spread less than a pixel either side of the line through them, along the smaller axis of their
+    // scatter, fix no affine motion.
     const double determinant = xx * yy - xy * xy;
     const double trace = xx + yy;
     const double across = (trace - std::sqrt(std::max(trace * trace - 4 * determinant, 0.0))) / 2;
@@ -442,10 +435,15 @@ private:
         return false;
     }
 
-    /// The model, or the affine motion nearest to it at the points that count where its perspective is not confirmed.
-    /// `patches` are the anchor's around `points`, the model's sample points.
+    /// The model, or where its perspective is not confirmed, the affine motion nearest to it at the points that count.
+    /// Where the structure fills only part of the frame, as under a sky, the steps' perspective can follow the noise
+    /// and take a model that is right at the sample points pixels off at a far corner, where no probe sees it. So a
+    /// perspective that takes a corner further than the probes move, from where that affine motion takes it, must show
+    /// that it is better than going without by the bound that a move from none must clear. `patches` are the anchor's
+    /// around `points`, the model's sample points.
     MotionModel withConfirmedPerspective(const std::vector<Pixel>& points, const std::vector<View>& patches) const
     {
+        // A camera rotation's perspective follows from its turn, and the affine kinds have none.
         if (model_.kind() != QV_HDR_MOTION_HOMOGRAPHY)
             return model_;
         const std::vector<Quarters> quarters = quartersOf(points, patches);

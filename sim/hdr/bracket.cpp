@@ -102,7 +102,7 @@ std::vector<std::uint8_t> renderShot(const Shot& shot, int width, int height)
             for (const int octave : kOctaves)
                 sum += texture.at(sceneX, sceneY, octave);
             if (horizon > 0 && sceneY < horizon) {
-                // Two thirds of an octave's sum is a stop.
+                // A stop is two thirds of an octave's reach.
                 const std::int64_t above = horizon - std::max(sceneY, 0);
                 sum = -static_cast<int>(above * 2 * Texture::kOne / (3 * horizon));
             }
