@@ -123,9 +123,11 @@ View anchorPatch(const LevelImage& anchor, Pixel point)
 /// The correlation of the anchor's centred patch `known` around `point` with the frame where `matrix` takes that
 /// patch, and with the frame where each of the moved models of `kProbes` takes it, resampled bilinearly; none where the
 /// frame's patch does not lie wholly inside it or is flat. A whole move keeps the share of each sample between its
-/// neighbours.
-std::array<std::optional<double>, kProbes.size()>
-likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, const std::pair<Patch, double>& known)
+/// neighbours. Only the first `probeCount` of `kProbes` are measured, the model itself first.
+std::array<std::optional<double>, kProbes.size()> likenessAround(const LevelImage& frame, Pixel point,
+                                                                 const Transform& matrix,
+                                                                 const std::pair<Patch, double>& known,
+                                                                 std::size_t probeCount = kProbes.size())
 {
     const auto right = static_cast<double>(frame.size.width - 2);
     const auto bottom = static_cast<double>(frame.size.height - 2);
@@ -162,7 +164,7 @@ likenessAround(const LevelImage& frame, Pixel point, const Transform& matrix, co
         }
     }
     std::array<std::optional<double>, kProbes.size()> likeness;
-    for (std::size_t probe = 0; probe < kProbes.size(); ++probe) {
+    for (std::size_t probe = 0; probe < probeCount; ++probe) {
         const Pixel move = kProbes[probe];
         const bool inside = leftmost + move.x >= 0 && rightmost + move.x <= right && topmost + move.y >= 0 &&
                             bottommost + move.y <= bottom;
@@ -393,12 +395,22 @@ private:
                                                   const MotionModel& model) const
     {
         const LevelImage anchor = anchor_.level(level);
+        std::vector<View> patches;
+        patches.reserve(points.size());
+        for (const Pixel point : points)
+            patches.push_back(anchorPatch(anchor, point));
+        return likenessAt(level, points, patches, model);
+    }
+
+    /// The same, where `patches` are the anchor's around `points` at `level`.
+    std::vector<std::optional<double>> likenessAt(int level, const std::vector<Pixel>& points,
+                                                  const std::vector<View>& patches, const MotionModel& model) const
+    {
         const LevelImage frame = frame_.level(level);
-        std::vector<std::optional<double>> likeness;
-        likeness.reserve(points.size());
-        for (const Pixel point : points) {
-            const View known = anchorPatch(anchor, point);
-            likeness.push_back(known ? likenessAround(frame, point, model.matrix(), *known).front() : std::nullopt);
+        std::vector<std::optional<double>> likeness(points.size());
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            if (const View& known = patches[index])
+                likeness[index] = likenessAround(frame, points[index], model.matrix(), *known, 1).front();
         }
         return likeness;
     }
@@ -456,7 +468,8 @@ private:
         if (!affine || !(largestCornerGap(model_.matrix(), *affine, anchor_.level(0).size) > kProbeMove))
             return model_;
         const MotionModel flat(model_.kind(), *affine);
-        const Comparison perspective = compare(likenessAt(0, points, model_), likenessAt(0, points, flat));
+        const Comparison perspective =
+            compare(likenessAt(0, points, patches, model_), likenessAt(0, points, patches, flat));
         return perspective.lead() > kSignificance ? model_ : flat;
     }
 
