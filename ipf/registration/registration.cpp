@@ -429,9 +429,11 @@ private:
         const std::vector<View> movedPatches = anchorPatches(movedPoints);
         const std::vector<View> stillPatches =
             stillPoints == movedPoints ? std::vector<View>() : anchorPatches(stillPoints);
+        Candidate moved = candidate(model_, false, movedPoints, movedPatches);
+        if (const std::optional<MotionModel> flat = unconfirmedPerspective(moved, movedPoints, movedPatches))
+            moved = candidate(*flat, false, movedPoints, movedPatches);
         std::array candidates = {
-            candidate(withConfirmedPerspective(movedPoints, movedPatches), false, movedPoints, movedPatches),
-            candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
+            moved, candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
         if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
             std::swap(candidates[0], candidates[1]);
         for (const Candidate& candidate : candidates) {
@@ -447,32 +449,6 @@ private:
         return false;
     }
 
-    /// The model, or where its perspective is not confirmed, the affine motion nearest to it at the points that count.
-    /// Where the structure fills only part of the frame, as under a sky, the steps' perspective can follow the noise
-    /// and take a model that is right at the sample points pixels off at a far corner, where no probe sees it. So a
-    /// perspective that takes a corner further than the probes move, from where that affine motion takes it, must show
-    /// that it is better than going without by the bound that a move from none must clear. `patches` are the anchor's
-    /// around `points`, the model's sample points.
-    MotionModel withConfirmedPerspective(const std::vector<Pixel>& points, const std::vector<View>& patches) const
-    {
-        // A camera rotation's perspective follows from its turn, and the affine kinds have none.
-        if (model_.kind() != QV_HDR_MOTION_HOMOGRAPHY)
-            return model_;
-        const std::vector<Quarters> quarters = quartersOf(points, patches);
-        std::vector<Pixel> counted;
-        for (std::size_t index = 0; index < points.size(); ++index) {
-            if (quarters[index])
-                counted.push_back(points[index]);
-        }
-        const std::optional<Transform> affine = nearestAffine(model_.matrix(), counted);
-        if (!affine || !(largestCornerGap(model_.matrix(), *affine, anchor_.level(0).size) > kProbeMove))
-            return model_;
-        const MotionModel flat(model_.kind(), *affine);
-        const Comparison perspective =
-            compare(likenessAt(0, points, patches, model_), likenessAt(0, points, patches, flat));
-        return perspective.lead() > kSignificance ? model_ : flat;
-    }
-
     /// A model as the verdict sees it at level 0: its smallest lead over the four moved models, whether no point could
     /// tell it from any of them, and its smallest lead in a quarter where some point that counts there could.
     struct Candidate {
@@ -481,7 +457,35 @@ private:
         double lead;
         bool isBlind;
         double weakestQuarter;
+        std::vector<std::optional<double>> likeness; ///< the model's own, at each sample point
     };
+
+    /// Where the perspective of the model that `judged` holds is not confirmed, the affine motion nearest to it at the
+    /// points that count; none where it is. Where the structure fills only part of the frame, as under a sky, the
+    /// steps' perspective can follow the noise and take a model that is right at the sample points pixels off at a far
+    /// corner, where no probe sees it. So a perspective that takes a corner further than the probes move, from where
+    /// that affine motion takes it, must show that it is better than going without by the bound that a move from none
+    /// must clear. `patches` are the anchor's around `points`, the model's sample points.
+    std::optional<MotionModel> unconfirmedPerspective(const Candidate& judged, const std::vector<Pixel>& points,
+                                                      const std::vector<View>& patches) const
+    {
+        // A camera rotation's perspective follows from its turn, and the affine kinds have none.
+        const MotionModel& model = judged.model;
+        if (model.kind() != QV_HDR_MOTION_HOMOGRAPHY)
+            return std::nullopt;
+        const std::vector<Quarters> quarters = quartersOf(points, patches);
+        std::vector<Pixel> counted;
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            if (quarters[index])
+                counted.push_back(points[index]);
+        }
+        const std::optional<Transform> affine = nearestAffine(model.matrix(), counted);
+        if (!affine || !(largestCornerGap(model.matrix(), *affine, anchor_.level(0).size) > kProbeMove))
+            return std::nullopt;
+        const MotionModel flat(model.kind(), *affine);
+        const Comparison perspective = compare(judged.likeness, likenessAt(0, points, patches, flat));
+        return perspective.lead() > kSignificance ? std::nullopt : std::optional(flat);
+    }
 
     std::vector<View> anchorPatches(const std::vector<Pixel>& points) const
     {
@@ -557,7 +561,7 @@ private:
 
         const std::vector<Quarters> quarters = quartersOf(points, patches);
         const double unmeasured = std::numeric_limits<double>::infinity();
-        Candidate judged = {model, isStart, unmeasured, true, unmeasured};
+        Candidate judged = {model, isStart, unmeasured, true, unmeasured, {}};
         for (std::size_t probe = 1; probe < kProbes.size(); ++probe) {
             const Comparisons comparisons = compare(likeness.front(), likeness[probe], quarters);
             judged.lead = std::min(judged.lead, comparisons.whole.lead());
@@ -567,6 +571,7 @@ private:
                     judged.weakestQuarter = std::min(judged.weakestQuarter, quarter.lead());
             }
         }
+        judged.likeness = std::move(likeness.front());
         return judged;
     }
 
