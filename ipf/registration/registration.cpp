@@ -286,7 +286,11 @@ std::optional<Transform> nearestAffine(const Transform& matrix, std::span<const 
     const double a4 = (byY.y * xx - byX.y * xy) / determinant;
     const double a2 = mappedMean.x - a0 * mean.x - a1 * mean.y;
     const double a5 = mappedMean.y - a3 * mean.x - a4 * mean.y;
-    return Transform{a0, a1, a2, a3, a4, a5, 0, 0, 1};
+    const Transform affine = {a0, a1, a2, a3, a4, a5, 0, 0, 1};
+    // A point on the model's horizon, where its depth is 0, has no place in the frame.
+    if (!std::ranges::all_of(affine, [](double element) { return std::isfinite(element); }))
+        return std::nullopt;
+    return affine;
 }
 
 /// How far apart `first` and `second` take the corner pixel of a frame of `size` that they take furthest apart.
@@ -430,10 +434,10 @@ private:
         const std::vector<View> stillPatches =
             stillPoints == movedPoints ? std::vector<View>() : anchorPatches(stillPoints);
         Candidate moved = candidate(model_, false, movedPoints, movedPatches);
-        if (const std::optional<MotionModel> flat = unconfirmedPerspective(moved, movedPoints, movedPatches))
-            moved = candidate(*flat, false, movedPoints, movedPatches);
-        std::array candidates = {
-            moved, candidate(none, true, stillPoints, stillPoints == movedPoints ? movedPatches : stillPatches)};
+        if (const std::optional<MotionModel> affine = affineInPlaceOf(moved, movedPoints, movedPatches))
+            moved = candidate(*affine, false, movedPoints, movedPatches);
+        std::array candidates = {std::move(moved), candidate(none, true, stillPoints,
+                                                             stillPoints == movedPoints ? movedPatches : stillPatches)};
         if (!(candidates[0].lead > candidates[1].lead + kLeadSpread))
             std::swap(candidates[0], candidates[1]);
         for (const Candidate& candidate : candidates) {
@@ -460,14 +464,13 @@ private:
         std::vector<std::optional<double>> likeness; ///< the model's own, at each sample point
     };
 
-    /// Where the perspective of the model that `judged` holds is not confirmed, the affine motion nearest to it at the
-    /// points that count; none where it is. Where the structure fills only part of the frame, as under a sky, the
-    /// steps' perspective can follow the noise and take a model that is right at the sample points pixels off at a far
-    /// corner, where no probe sees it. So a perspective that takes a corner further than the probes move, from where
-    /// that affine motion takes it, must show that it is better than going without by the bound that a move from none
-    /// must clear. `patches` are the anchor's around `points`, the model's sample points.
-    std::optional<MotionModel> unconfirmedPerspective(const Candidate& judged, const std::vector<Pixel>& points,
-                                                      const std::vector<View>& patches) const
+    /// The affine motion nearest to the model that `judged` holds at the points that count, where the model's
+    /// perspective is not confirmed; none where it is. Under a sky the steps' perspective can follow the noise, right
+    /// at the sample points yet pixels off at a corner. Where it takes a corner further than the probes move from where
+    /// that affine motion takes it, it must lead that motion by the verdict's bound, or that motion is judged instead.
+    /// `patches` are the anchor's around `points`, the model's sample points.
+    std::optional<MotionModel> affineInPlaceOf(const Candidate& judged, const std::vector<Pixel>& points,
+                                               const std::vector<View>& patches) const
     {
         // A camera rotation's perspective follows from its turn, and the affine kinds have none.
         const MotionModel& model = judged.model;
@@ -479,12 +482,12 @@ private:
             if (quarters[index])
                 counted.push_back(points[index]);
         }
-        const std::optional<Transform> affine = nearestAffine(model.matrix(), counted);
-        if (!affine || !(largestCornerGap(model.matrix(), *affine, anchor_.level(0).size) > kProbeMove))
+        const std::optional<Transform> nearest = nearestAffine(model.matrix(), counted);
+        if (!nearest || !(largestCornerGap(model.matrix(), *nearest, anchor_.level(0).size) > kProbeMove))
             return std::nullopt;
-        const MotionModel flat(model.kind(), *affine);
-        const Comparison perspective = compare(judged.likeness, likenessAt(0, points, patches, flat));
-        return perspective.lead() > kSignificance ? std::nullopt : std::optional(flat);
+        const MotionModel withoutPerspective(model.kind(), *nearest);
+        const Comparison perspective = compare(judged.likeness, likenessAt(0, points, patches, withoutPerspective));
+        return perspective.lead() > kSignificance ? std::nullopt : std::optional(withoutPerspective);
     }
 
     std::vector<View> anchorPatches(const std::vector<Pixel>& points) const

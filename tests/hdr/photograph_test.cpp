@@ -110,9 +110,10 @@ struct KnownMotion {
     double shiftX;
     double shiftY;
     double degrees;
-    double noise = 1;        ///< times the variance of photon and read noise
-    double sky = 0;          ///< the share of the anchor's height, from the top
-    bool isSkyQuiet = false; ///< without noise in either frame
+    double noise = 1;                           ///< times the variance of photon and read noise
+    double sky = 0;                             ///< the share of the anchor's height, from the top
+    bool isSkyQuiet = false;                    ///< without noise in either frame
+    std::array<double, 2> perspective = {0, 0}; ///< the bottom row of the motion, as a turn of the camera gives it
 };
 
 /// In linear light, brighter towards the horizon at `bottom`.
@@ -170,9 +171,9 @@ std::pair<sim::Picture, sim::Picture> knownMotionPair(const sim::Picture& source
     const double centreY = (height - 1) / 2.0;
     const double cosine = std::cos(turn);
     const double sine = std::sin(turn);
-    toMiddle = {cosine, -sine,  centreX - cosine * centreX + sine * centreY + made.shiftX,
-                sine,   cosine, centreY - sine * centreX - cosine * centreY + made.shiftY,
-                0,      0,      1};
+    const double offsetX = centreX - cosine * centreX + sine * centreY + made.shiftX;
+    const double offsetY = centreY - sine * centreX - cosine * centreY + made.shiftY;
+    toMiddle = {cosine, -sine, offsetX, sine, cosine, offsetY, made.perspective[0], made.perspective[1], 1};
 
     std::array<double, 256> linear{};
     for (int level = 0; level < 256; ++level)
@@ -247,6 +248,9 @@ TEST(Photographs, FramesOfKnownMotionRegisterOrSayTheyCannot)
         {{"memorial/memorial_a_middle.jpg", 2, 0, -1.97, -20.6, -0.33, 5, 0.45, true}, true},
         {{"memorial/memorial_a_middle.jpg", 2, 0, 2.87, -21.04, -0.5, 5, 0.45}, true},
         {{"memorial/memorial_b_middle.jpg", -2, 0, -12.63, -5.18, 0.26, 1, 0.45}, false},
+        // Over a frame full of structure, the perspective of a turn of the camera by under a degree is confirmed and
+        // kept.
+        {{"library1/library1_a_middle.jpg", -2, 0, 10, -8, 0.3, 1, 0, false, {8e-6, -6e-6}}, true},
     };
     for (const auto& [made, mustMatch] : cases) {
         SCOPED_TRACE(testing::Message() << made.photograph << " " << made.stops << " stops, moved " << made.shiftX
