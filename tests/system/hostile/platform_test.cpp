@@ -13,6 +13,8 @@ using Call = SteppedTime::Call;
 
 struct Work {
     const char* name;
+    /// The kinds of call that it makes. It must make each, and no other.
+    std::vector<Call> calls;
     std::function<void(CameraRig&)> prepare;
     std::function<void(CameraRig&)> run;         ///< may throw
     std::function<void(CameraRig&)> expectEnded; ///< the requests of the work were completed, once each
@@ -51,9 +53,15 @@ void refuseEachCall(const Work& work)
     CameraRig rig(smallCamera());
     startAfresh(rig);
     for (const Call call : {Call::Wait, Call::Timer}) {
+        const char* kind = call == Call::Wait ? "waits" : "timers";
         const int calls = callsOf(work, rig, call);
         work.recover(rig);
-        std::printf("\n%s, %s:", work.name, call == Call::Wait ? "waits" : "timers");
+        if (std::ranges::count(work.calls, call) == 0) {
+            EXPECT_EQ(calls, 0) << work.name << " makes " << kind << " too: refuse them as well";
+            continue;
+        }
+        EXPECT_GT(calls, 0) << work.name << " makes no " << kind;
+        std::printf("\n%s, %s:", work.name, kind);
         for (int nth = 1; nth <= calls && !testing::Test::HasFailure(); ++nth) {
             std::printf(" %d", nth);
             std::fflush(stdout);
@@ -75,7 +83,9 @@ TEST(HostilePlatform, RefusesAWaitOrATimerAtStartUp)
         rig.start(smallStream());
         rig.step(3);
     };
+    // Nothing asks for a time-out before the stream runs.
     refuseEachCall({.name = "start-up",
+                    .calls = {Call::Wait},
                     .prepare = &CameraRig::close,
                     .run = open,
                     .expectEnded = nothing,
@@ -93,7 +103,9 @@ TEST(HostilePlatform, RefusesAWaitOrATimerWhileStreaming)
         rig.send(Notification(notify::kAeTrigger, 1));
         rig.step(5);
     };
+    // A frame that asks for nothing sets no timer.
     refuseEachCall({.name = "streaming",
+                    .calls = {Call::Wait},
                     .prepare = [](CameraRig& rig) { rig.driver().clearLog(); },
                     .run = stream,
                     .expectEnded = nothing,
@@ -121,8 +133,12 @@ TEST(HostilePlatform, RefusesAWaitOrATimerDuringAStill)
         rig.wait(5s);
         EXPECT_EQ(rig.driver().completions(Done::Focus), 1);
     };
-    refuseEachCall(
-        {.name = "still", .prepare = prepare, .run = shoot, .expectEnded = expectEnded, .recover = startAfresh});
+    refuseEachCall({.name = "still",
+                    .calls = {Call::Wait, Call::Timer},
+                    .prepare = prepare,
+                    .run = shoot,
+                    .expectEnded = expectEnded,
+                    .recover = startAfresh});
 }
 
 // Only the time-out ends these requests, as no frame comes.
@@ -146,6 +162,7 @@ TEST(HostilePlatform, RefusesAWaitOrATimerForARequestThatOnlyTimesOut)
         rig.driver().clearLog();
     };
     refuseEachCall({.name = "time-outs",
+                    .calls = {Call::Wait, Call::Timer},
                     .prepare = clearLogWhenAllTimedOut,
                     .run = ask,
                     .expectEnded = expectEachOnce,
