@@ -64,7 +64,7 @@ void C3AWorkQueueAsyncCallback::Stop()
         item.cancel();
     states_.fill(State::Stopped);
     retry_.cancel();
-    retries_ = 0;
+    nextRetry_ = kFirstRetry;
 }
 
 HRESULT C3AWorkQueueAsyncCallback::watchAgain()
@@ -82,7 +82,7 @@ HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)
         if (std::exchange(state, State::Armed) == State::Refused)
             traceProgress("3A: driver event %u is watched again", static_cast<unsigned>(index));
         if (std::ranges::count(states_, State::Refused) == 0)
-            retries_ = 0;
+            nextRetry_ = kFirstRetry;
         return result;
     }
     item.key = 0;
@@ -108,13 +108,13 @@ HRESULT C3AWorkQueueAsyncCallback::watchRefused()
 
 void C3AWorkQueueAsyncCallback::scheduleRetry()
 {
-    if (retry_.result || retries_ == kMostRetries)
+    if (retry_.result)
         return;
     HRESULT result = MFCreateAsyncResult(nullptr, this, nullptr, retry_.result.GetAddressOf());
     if (SUCCEEDED(result))
-        result = invokeAfter(kFirstRetry * (1 << retries_), retry_.result.Get(), &retry_.key);
+        result = invokeAfter(nextRetry_, retry_.result.Get(), &retry_.key);
     if (SUCCEEDED(result)) {
-        ++retries_;
+        nextRetry_ = std::min(2 * nextRetry_, kLongestRetry);
     } else {
         // The next event or control tries again.
         retry_.key = 0;
@@ -149,6 +149,9 @@ HRESULT C3AWorkQueueAsyncCallback::dispatch(IMFAsyncResult& result)
     if (FAILED(handled))
         traceFailure("3A: a driver event was dropped: 0x%08lX", handled);
     const ScopedLock items(itemLock_);
+    // A handler may have stopped the callback, on this thread, or started it anew.
+    if (states_[index] != State::Running)
+        return S_OK;
     const HRESULT armed = arm(index);
     if (FAILED(armed))
         scheduleRetry();

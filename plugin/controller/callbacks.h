@@ -46,8 +46,8 @@ private:
 /// Keeps a waiting item on each of the driver's events. Its handlers never run side by side.
 ///
 /// The platform may refuse a wait when it runs short of threads or memory. Such an event is waited for again at the
-/// next chance: when another event or a retry comes, or when a control asks. The retries come on their own at most
-/// kMostRetries times, each twice as late as the one before.
+/// next chance: when another event or a retry comes, or when a control asks. The retries come on their own for as long
+/// as it runs, each twice as late as the one before, until they are kLongestRetry apart.
 class C3AWorkQueueAsyncCallback final : public CPluginAsyncCallback {
 public:
     struct Watch {
@@ -56,8 +56,9 @@ public:
     };
     using Watches = std::array<Watch, 3>;
 
-    static constexpr int kMostRetries = 10;
     static constexpr std::chrono::milliseconds kFirstRetry{100};
+    /// How long a camera whose platform has come back may stay deaf, when nothing else asks for its events.
+    static constexpr std::chrono::milliseconds kLongestRetry{5000};
 
     C3AWorkQueueAsyncCallback(DWORD queue, LONG priority, Watches watches);
 
@@ -84,7 +85,7 @@ private:
     std::array<Item, 3> items_;
     std::array<State, 3> states_{State::Stopped, State::Stopped, State::Stopped};
     Item retry_;
-    int retries_ = 0; ///< since every event was last watched
+    std::chrono::milliseconds nextRetry_ = kFirstRetry; ///< back to the first once every event is watched
 };
 
 enum class Timer { Focus, Exposure, Region };

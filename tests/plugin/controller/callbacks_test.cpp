@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::plugin {
 namespace {
 
@@ -90,26 +92,84 @@ TEST(EventCallback, WaitsAgainForAnEventWhoseWaitWasRefusedAndTracesTheLossOnce)
     EXPECT_EQ(time->pendingItems(), 0u) << "the retries are cancelled with the waits";
 }
 
-TEST(EventCallback, GivesUpTheRetriesOfItsOwnAfterABound)
+int linesNaming(const std::vector<std::string>& lines, std::size_t event)
 {
+    const std::string name = "driver event " + std::to_string(event);
+    return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(name) != std::string::npos; });
+}
+
+// The platform refuses every wait for minutes. With nobody asking, the camera hears its driver again within one retry
+// of the platform's coming back.
+TEST(EventCallback, RetriesARefusedWaitForAsLongAsItRuns)
+{
+    using Callback = C3AWorkQueueAsyncCallback;
     const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
     WatchedEvents watched(true);
-    const auto& handles = watched.handles;
-    const auto& watches = watched.watches;
-    const auto callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watches);
+    const auto callback = makeComObject<Callback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watched.watches);
     ASSERT_EQ(callback->Start(), S_OK);
+    Traces traces;
+
     time->refuse(Call::Wait, 1, 1'000'000);
-    time->runSignalled(handles);
-    const int refusedByHandlers = time->calls(Call::Wait);
-    time->advanceTo(time->now() + 1h);
-    // Each retry tries the three waits.
-    EXPECT_EQ(time->calls(Call::Wait) - refusedByHandlers, 3 * C3AWorkQueueAsyncCallback::kMostRetries);
-    EXPECT_EQ(time->pendingItems(), 0u);
+    time->runSignalled(watched.handles);
+    EXPECT_EQ(time->waitingItems(), 0u);
+    time->advanceTo(time->now() + 4min);
+    const int triedBefore = time->calls(Call::Wait);
+    time->advanceTo(time->now() + 1min);
+    // Each retry tries the three waits, kLongestRetry apart by now.
+    const int retriesInTheLastMinute = (time->calls(Call::Wait) - triedBefore) / 3;
+    EXPECT_GE(retriesInTheLastMinute, 1min / Callback::kLongestRetry);
+    EXPECT_LE(retriesInTheLastMinute, 1min / Callback::kLongestRetry + 1);
 
     time->refuse(Call::Wait, 0);
-    EXPECT_EQ(callback->watchAgain(), S_OK);
+    time->advanceTo(time->now() + Callback::kLongestRetry);
     EXPECT_EQ(time->waitingItems(), 3u);
+    for (std::size_t event = 0; event < watched.events.size(); ++event) {
+        EXPECT_EQ(linesNaming(traces.failures, event), 1) << "lost, event " << event;
+        EXPECT_EQ(linesNaming(traces.progress, event), 1) << "watched again, event " << event;
+    }
+    EXPECT_EQ(traces.failures.size() + traces.progress.size(), 6u);
+
+    for (const UniqueHandle& event : watched.events)
+        SetEvent(event.get());
+    time->runSignalled(watched.handles);
+    EXPECT_EQ(watched.handled, (std::array{2, 2, 2}));
     callback->Stop();
+    EXPECT_EQ(time->pendingItems(), 0u);
+}
+
+// A handler that stops the callback on its own thread, with or without the other waits refused: nothing is armed
+// again, not after the handler, not by a retry that fires after its cancel, nor by a control.
+TEST(EventCallback, ArmsNothingAgainOnceAHandlerHasStoppedIt)
+{
+    for (const bool othersRefused : {false, true}) {
+        SCOPED_TRACE(othersRefused ? "the others refused" : "nothing refused");
+        const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+        time->letCancelledTimersFire();
+        WatchedEvents watched(false);
+        ComPtr<C3AWorkQueueAsyncCallback> callback;
+        watched.watches[1].handler = [&] { callback->Stop(); };
+        callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watched.watches);
+        ASSERT_EQ(callback->Start(), S_OK);
+        const auto fire = [&](std::size_t index) {
+            SetEvent(watched.events[index].get());
+            time->runSignalled(std::span(&watched.handles[index], 1));
+        };
+        if (othersRefused) {
+            time->refuse(Call::Wait, 1, 1'000'000);
+            fire(0);
+            ASSERT_EQ(time->waitingItems(), 2u);
+        }
+
+        fire(1);
+        EXPECT_EQ(time->waitingItems(), 0u);
+        const int callsAfterStop = time->calls(Call::Wait);
+        time->advanceTo(time->now() + 1min);
+        EXPECT_EQ(time->calls(Call::Wait), callsAfterStop) << "a retry came";
+        time->refuse(Call::Wait, 0);
+        EXPECT_EQ(callback->watchAgain(), S_OK);
+        EXPECT_EQ(time->pendingItems(), 0u);
+        EXPECT_EQ(watched.handled, (std::array{othersRefused ? 1 : 0, 0, 0}));
+    }
 }
 
 TEST(TimerCallback, ARefusedTimerExpiresAtTheNextChanceAndOnlyOnce)

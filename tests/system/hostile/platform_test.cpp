@@ -13,6 +13,8 @@ using Call = SteppedTime::Call;
 
 struct Work {
     const char* name;
+    /// The kinds of call that it makes. It must make each, and no other.
+    std::vector<Call> calls;
     std::function<void(CameraRig&)> prepare;
     std::function<void(CameraRig&)> run;         ///< may throw
     std::function<void(CameraRig&)> expectEnded; ///< the requests of the work were completed, once each
@@ -51,9 +53,15 @@ void refuseEachCall(const Work& work)
     CameraRig rig(smallCamera());
     startAfresh(rig);
     for (const Call call : {Call::Wait, Call::Timer}) {
+        const char* kind = call == Call::Wait ? "waits" : "timers";
         const int calls = callsOf(work, rig, call);
         work.recover(rig);
-        std::printf("\n%s, %s:", work.name, call == Call::Wait ? "waits" : "timers");
+        if (std::ranges::count(work.calls, call) == 0) {
+            EXPECT_EQ(calls, 0) << work.name << " makes " << kind << " too: refuse them as well";
+            continue;
+        }
+        EXPECT_GT(calls, 0) << work.name << " makes no " << kind;
+        std::printf("\n%s, %s:", work.name, kind);
         for (int nth = 1; nth <= calls && !testing::Test::HasFailure(); ++nth) {
             std::printf(" %d", nth);
             std::fflush(stdout);
@@ -75,7 +83,9 @@ TEST(HostilePlatform, RefusesAWaitOrATimerAtStartUp)
         rig.start(smallStream());
         rig.step(3);
     };
+    // Nothing asks for a time-out before the stream runs.
     refuseEachCall({.name = "start-up",
+                    .calls = {Call::Wait},
                     .prepare = &CameraRig::close,
                     .run = open,
                     .expectEnded = nothing,
@@ -93,7 +103,9 @@ TEST(HostilePlatform, RefusesAWaitOrATimerWhileStreaming)
         rig.send(Notification(notify::kAeTrigger, 1));
         rig.step(5);
     };
+    // A frame that asks for nothing sets no timer.
     refuseEachCall({.name = "streaming",
+                    .calls = {Call::Wait},
                     .prepare = [](CameraRig& rig) { rig.driver().clearLog(); },
                     .run = stream,
                     .expectEnded = nothing,
@@ -121,8 +133,12 @@ TEST(HostilePlatform, RefusesAWaitOrATimerDuringAStill)
         rig.wait(5s);
         EXPECT_EQ(rig.driver().completions(Done::Focus), 1);
     };
-    refuseEachCall(
-        {.name = "still", .prepare = prepare, .run = shoot, .expectEnded = expectEnded, .recover = startAfresh});
+    refuseEachCall({.name = "still",
+                    .calls = {Call::Wait, Call::Timer},
+                    .prepare = prepare,
+                    .run = shoot,
+                    .expectEnded = expectEnded,
+                    .recover = startAfresh});
 }
 
 // Only the time-out ends these requests, as no frame comes.
@@ -146,13 +162,49 @@ TEST(HostilePlatform, RefusesAWaitOrATimerForARequestThatOnlyTimesOut)
         rig.driver().clearLog();
     };
     refuseEachCall({.name = "time-outs",
+                    .calls = {Call::Wait, Call::Timer},
                     .prepare = clearLogWhenAllTimedOut,
                     .run = ask,
                     .expectEnded = expectEachOnce,
                     .recover = [](CameraRig& rig) { rig.send(region({}, 0)); }});
 }
 
-// A caller is told why nothing would come of what it asks, and the camera comes back once the platform does.
+/// Lets `span` pass without a frame, and returns the times at which the camera tried to wait again.
+std::vector<std::chrono::microseconds> retriesWhileDeaf(CameraRig& rig, std::chrono::microseconds span)
+{
+    constexpr auto kResolution = 100ms;
+    std::vector<std::chrono::microseconds> retries;
+    int tried = rig.time().calls(Call::Wait);
+    for (auto passed = 0us; passed < span; passed += kResolution) {
+        rig.wait(kResolution);
+        if (const int now = rig.time().calls(Call::Wait); now > tried) {
+            retries.push_back(rig.time().now());
+            tried = now;
+        }
+    }
+    return retries;
+}
+
+/// The retries come on their own for as long as the camera runs, a steady few seconds apart in the end. Returns that
+/// interval.
+std::chrono::microseconds expectRetriesGoOn(const std::vector<std::chrono::microseconds>& retries,
+                                            std::chrono::microseconds span)
+{
+    constexpr auto kLongestInterval = 10s;
+    constexpr std::size_t kLastOnes = 10;
+    if (retries.size() < kLastOnes) {
+        ADD_FAILURE() << "only " << retries.size() << " retries in " << span.count() / 1'000'000 << " s";
+        return span;
+    }
+    const auto interval = retries.back() - retries[retries.size() - 2];
+    for (std::size_t index = retries.size() - kLastOnes; index + 1 < retries.size(); ++index)
+        EXPECT_EQ(retries[index + 1] - retries[index], interval) << "retry " << index;
+    EXPECT_LE(interval, kLongestInterval);
+    return interval;
+}
+
+// A caller is told why nothing would come of what it asks, and a control makes the camera hear its driver again as soon
+// as the platform lets it.
 TEST(HostilePlatform, FailsTheControlsWhileItCannotHearItsDriver)
 {
     CameraRig rig(smallCamera());
@@ -162,18 +214,15 @@ TEST(HostilePlatform, FailsTheControlsWhileItCannotHearItsDriver)
     auto focus = query<qv::plugin::IAdvCIAFControl>(rig.control().Get(), qv::plugin::IID_IAdvCIAFControl);
 
     // Every wait from the next frame's on is refused for a long while.
-    rig.time().refuse(Call::Wait, 1, 1000);
+    rig.time().refuse(Call::Wait, 1, 1'000'000);
     rig.step(3);
     EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), SteppedTime::kRefusal);
     EXPECT_EQ(focus->SetFocusMode(qv::plugin::FocusMode::Auto), SteppedTime::kRefusal);
     EXPECT_EQ(focus->StartFocus(nullptr, nullptr), SteppedTime::kRefusal);
     const int refusedSoFar = rig.time().calls(Call::Wait);
-    // The retries that come on their own are bounded: some minutes later they have stopped.
-    rig.wait(200s);
-    const int retries = rig.time().calls(Call::Wait) - refusedSoFar;
-    rig.wait(600s);
-    EXPECT_EQ(rig.time().calls(Call::Wait) - refusedSoFar, retries);
-    EXPECT_LE(retries, 10);
+    rig.wait(2min);
+    EXPECT_GT(rig.time().calls(Call::Wait), refusedSoFar) << "no retry came";
+    EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), SteppedTime::kRefusal);
 
     rig.time().refuse(Call::Wait, 0);
     EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), S_OK) << "a control watches again";
@@ -181,6 +230,32 @@ TEST(HostilePlatform, FailsTheControlsWhileItCannotHearItsDriver)
     expectResponsive(rig);
     exposure.Reset();
     focus.Reset();
+    expectCleanEnd(rig);
+}
+
+// A host that only previews calls no control: minutes after the platform refused every wait, the camera hears its
+// driver again on its own, within one retry of the platform's coming back.
+TEST(HostilePlatform, HearsItsDriverAgainOnItsOwnHoweverLongItWasRefused)
+{
+    constexpr auto kRefused = 5min;
+    CameraRig rig(smallCamera());
+    startAfresh(rig);
+    rig.step(2);
+
+    // Each of the three events comes once, and cannot be waited for again.
+    rig.time().refuse(Call::Wait, 1, 1'000'000);
+    rig.send(Notification(notify::kAeTrigger, 1));
+    rig.send(procAmp(KSPROPERTY_VIDEOPROCAMP_HUE, 0));
+    rig.step(3);
+    ASSERT_EQ(rig.time().waitingItems(), 0u);
+    const auto retries = retriesWhileDeaf(rig, kRefused);
+    const auto interval = expectRetriesGoOn(retries, kRefused);
+    EXPECT_EQ(rig.time().waitingItems(), 0u);
+
+    rig.time().refuse(Call::Wait, 0);
+    rig.wait(interval);
+    EXPECT_EQ(rig.time().waitingItems(), 3u);
+    expectResponsive(rig);
     expectCleanEnd(rig);
 }
 
