@@ -85,8 +85,8 @@ void describe(std::uintptr_t address, char* text, std::size_t size)
 void describeAccess(const EXCEPTION_RECORD& record, char* text, std::size_t size)
 {
     text[0] = '\0';
-    const bool accessed = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
-                          record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+    const bool accessed =
+        record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
     if (!accessed || record.NumberParameters < 2)
         return;
     const ULONG_PTR kind = record.ExceptionInformation[0];
