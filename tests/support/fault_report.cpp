@@ -1,11 +1,11 @@
 // A Windows test program that faults says where, on its standard error, before Wine or Windows ends it: a debugger
 // cannot attach to a process that has no address space left for the thread it would need. scripts/test reads this.
 //
-//     Fault 0xC0000005 at ntdll.dll!TpSetWait+0x1c
+//     Fault 0xC0000005 at ntdll.dll!TpSetWait+0x1c reading 0x0000000C
 //       called from rtworkq.dll!RtwqPutWaitingWorkItem+0xa8
 //
 // Each place is a module, the nearest export at or below the address and the distance from it: a function that is
-// not exported shows as the export before it.
+// not exported shows as the export before it. An access violation also says what it did at which address.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -81,14 +81,29 @@ void describe(std::uintptr_t address, char* text, std::size_t size)
                       static_cast<unsigned long>(address - reinterpret_cast<std::uintptr_t>(module)));
 }
 
+/// " reading 0x0000000C" for an access violation, from the two words that the record gives it; else nothing.
+void describeAccess(const EXCEPTION_RECORD& record, char* text, std::size_t size)
+{
+    text[0] = '\0';
+    const bool accessed =
+        record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+    if (!accessed || record.NumberParameters < 2)
+        return;
+    const ULONG_PTR kind = record.ExceptionInformation[0];
+    const char* verb = kind == 0 ? "reading" : kind == 1 ? "writing" : kind == 8 ? "executing" : "touching";
+    std::snprintf(text, size, " %s 0x%08lX", verb, static_cast<unsigned long>(record.ExceptionInformation[1]));
+}
+
 /// Follows the chain of frame pointers, which Wine's modules and the project's keep.
 LONG WINAPI reportFault(EXCEPTION_POINTERS* fault)
 {
     char place[512];
+    char access[64];
     const CONTEXT& context = *fault->ContextRecord;
     describe(context.Eip, place, sizeof place);
-    std::fprintf(stderr, "Fault 0x%08lX at %s\n", static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode),
-                 place);
+    describeAccess(*fault->ExceptionRecord, access, sizeof access);
+    std::fprintf(stderr, "Fault 0x%08lX at %s%s\n", static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode),
+                 place, access);
     std::uintptr_t frame = context.Ebp;
     for (int depth = 0; depth < kMostFrames; ++depth) {
         std::uintptr_t caller = 0;
