@@ -61,10 +61,10 @@ void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clo
     if (!luma)
         return;
 
-    // The detector compares this frame with the last one that it took, and the frame time must span the same two.
-    // Frames that it never saw (in a chosen mode, without a luma map, at an exposure above) make a gap. Timed from the
-    // frame before, two frames three apart, across which 50 Hz bands stand still at 30 frames a second, would pass for
-    // successive ones, across which they drift: that they did not would count as evidence.
+    // The detector compares this frame with the last one that it took, so the frame time must span those two. Frames
+    // that it never took (in a chosen mode, without a luma map, exposed too briefly or too long) leave a gap. Timed
+    // from the frame before, frames three apart, across which 50 Hz bands stand still at 30 frames a second, would pass
+    // for successive ones, across which they drift, and bands that such frames cannot show would count as not there.
     frameTimeUs_ = saturate<std::int64_t>(timeSinceDetectedFrame(frame));
 
     // An undecided frame keeps the mains decided last. Once the exposure avoids the flicker its bands are gone, and
