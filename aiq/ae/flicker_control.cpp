@@ -35,40 +35,41 @@ FlickerControl::FlickerControl(std::uint32_t defaultMode, const PersistentData& 
 std::uint32_t FlickerControl::modeFor(std::uint32_t requested, const FrameStatistics* frame,
                                       const std::optional<SensorClock>& clock)
 {
-    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock) {
-        // Kept in every mode, so that the first frame after a chosen mode has its frame time.
-        if (frame)
-            lastFrameTimeUs_ = frame->timeUs();
+    if (requested != QV_AIQ_FLICKER_AUTO || !frame || !frame->focusGrid() || !frame->exposure() || !clock)
         return requested;
-    }
     const bool isNewFrame = frame->serial() != lastFrameSerial_;
     lastFrameSerial_ = frame->serial();
-    const std::uint64_t frameTimeUs = isNewFrame ? timeSinceLastFrame(*frame) : 0;
     if (frame->totalExposure() <= kLeastTotalExposure || frame->exposure()->exposure_time_us >= kLongestTimeUs)
         return decided_;
     if (isNewFrame)
-        detect(*frame, *clock, frameTimeUs);
+        detect(*frame, *clock);
     if (isMains(decided_))
         return decided_;
     return isMains(defaultMode_) ? defaultMode_ : detector_.unseenMains();
 }
 
 /// 0 for the first frame, and for one that does not come after the last.
-std::uint64_t FlickerControl::timeSinceLastFrame(const FrameStatistics& frame)
+std::uint64_t FlickerControl::timeSinceDetectedFrame(const FrameStatistics& frame)
 {
-    const std::optional<std::uint64_t> lastUs = std::exchange(lastFrameTimeUs_, frame.timeUs());
+    const std::optional<std::uint64_t> lastUs = std::exchange(detectedFrameUs_, frame.timeUs());
     return lastUs && frame.timeUs() > *lastUs ? frame.timeUs() - *lastUs : 0;
 }
 
-void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clock, std::uint64_t frameTimeUs)
+void FlickerControl::detect(const FrameStatistics& frame, const SensorClock& clock)
 {
     const LumaMap* luma = frame.lumaMap();
     if (!luma)
         return;
 
+    // The detector compares this frame with the last one that it took, so the frame time must span those two. Frames
+    // that it never took (in a chosen mode, without a luma map, exposed too briefly or too long) leave a gap. Timed
+    // from the frame before, frames three apart, across which 50 Hz bands stand still at 30 frames a second, would pass
+    // for successive ones, across which they drift, and bands that such frames cannot show would count as not there.
+    frameTimeUs_ = saturate<std::int64_t>(timeSinceDetectedFrame(frame));
+
     // An undecided frame keeps the mains decided last. Once the exposure avoids the flicker its bands are gone, and
     // going back to undecided would bring them back, on and off for ever.
-    const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs(), saturate<std::int64_t>(frameTimeUs));
+    const std::uint32_t decision = detector_.decide(*luma, clock.readoutUs(), frameTimeUs_);
     if (isMains(decision))
         decided_ = decision;
     // A held decision counts too: the bands are gone before there would be a majority. Under 50 Hz at 30 frames a

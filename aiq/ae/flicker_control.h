@@ -28,16 +28,21 @@ public:
     /// Empty for a record that is not AE's.
     Bytes aiqdRecord(AiqdRecord record) const;
 
+    /// The time between the last two frames that the detector took, which its two-frame estimate compared, in
+    /// microseconds; 0 when unknown, and for the first.
+    std::int64_t frameTimeUs() const { return frameTimeUs_; }
+
 private:
-    std::uint64_t timeSinceLastFrame(const FrameStatistics& frame);
-    void detect(const FrameStatistics& frame, const SensorClock& clock, std::uint64_t frameTimeUs);
+    std::uint64_t timeSinceDetectedFrame(const FrameStatistics& frame);
+    void detect(const FrameStatistics& frame, const SensorClock& clock);
 
     FlickerDetector detector_;
     MainsHistory history_;
     std::uint32_t defaultMode_;
     std::uint32_t decided_ = QV_AIQ_FLICKER_AUTO;
     std::uint64_t lastFrameSerial_ = 0;
-    std::optional<std::uint64_t> lastFrameTimeUs_;
+    std::optional<std::uint64_t> detectedFrameUs_; ///< the time stamp of the last frame that the detector took
+    std::int64_t frameTimeUs_ = 0;
 };
 
 } // namespace qv::aiq::ae

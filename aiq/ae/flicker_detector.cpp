@@ -231,9 +231,10 @@ void FlickerDetector::watchForDrift(const Estimate& estimate, float rowsPerQuart
         framesWithoutDrift_ = std::min(framesWithoutDrift_ + 1, kFramesToSeeDrift);
 }
 
-/// Whether a frame came one frame of the frame rate after the last. An unknown time (0) or a gap neither counts for
-/// nor against drift: a dropped frame or a time stamp that went back would otherwise cost all the frames counted. A
-/// time held for a few frames is a new rate, and a rate at which another mains' bands stand starts the count anew.
+/// Whether a frame came one frame of the frame rate after the last that was taken. An unknown time (0) or a gap
+/// neither counts for nor against drift: a dropped frame, frames that were not taken or a time stamp that went back
+/// would otherwise cost all the frames counted. A time held for a few frames is a new rate, and a rate at which
+/// another mains' bands stand starts the count anew.
 bool FlickerDetector::isFrameOfTheRate(std::int64_t frameTimeUs)
 {
     if (frameTimeUs <= 0)

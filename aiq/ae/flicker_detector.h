@@ -33,8 +33,8 @@ class FlickerDetector {
 public:
     explicit FlickerDetector(GridSize maxGrid);
 
-    /// Takes the next frame, `frameTimeUs` after the one before (0 when unknown). Returns QV_AIQ_FLICKER_50HZ or
-    /// _60HZ, or QV_AIQ_FLICKER_AUTO while undecided.
+    /// Takes the next frame, `frameTimeUs` after the last one that it took (0 when unknown), which it compares with.
+    /// Returns QV_AIQ_FLICKER_50HZ or _60HZ, or QV_AIQ_FLICKER_AUTO while undecided.
     std::uint32_t decide(const LumaMap& luma, std::int32_t readoutUs, std::int64_t frameTimeUs);
 
     /// The mains whose bands would stand still, once the other's drifting bands have long not been seen; else

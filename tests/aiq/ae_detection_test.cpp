@@ -1,6 +1,8 @@
 // What auto exposure detects: mains flicker, and a dark subject.
+#include "aiq/ae/flicker_control.h"
 #include "aiq/ae/flicker_detector.h"
 #include "aiq/ae/silhouette.h"
+#include "aiq/statistics/statistics_handler.h"
 #include "sim/drawing/motion_targets.h"
 #include "tests/aiq/ae_rig.h"
 
@@ -234,6 +236,99 @@ TEST(AeFlicker, AChosenModeLeavesTheFramesCountedWithoutDrift)
     rig.watch(5);
     rig.aeSettings.flicker_mode = QV_AIQ_FLICKER_AUTO;
     EXPECT_EQ(rig.watch(10), std::string(10, '6'));
+}
+
+TEST(AeFlicker, FramesWithoutALumaMapAreNoFramesOfTheRate)
+{
+    // The two-frame estimate compares only frames with a luma map. At 30 frames a second 50 Hz bands drift from one
+    // frame to the next and to the one after, but stand still across three, as 60 Hz bands do across each.
+    struct Case {
+        int mainsHz, framesPerSecond;
+        int lumaEvery;     ///< one frame in so many has a luma map
+        const char* never; ///< modes that no frame may show
+        char last;         ///< the mode of the last 30 frames; 0 for any but those
+    };
+    const Case cases[] = {
+        // Frames three apart, or six at 15 frames a second: neither mains' bands would drift, so neither goes unseen.
+        {50, 30, 3, "6", 0},
+        {50, 15, 3, "6", 0},
+        {0, 30, 3, "56", 0},
+        // Frames two apart: 50 Hz bands still drift and are seen, and only 60 Hz ones stand.
+        {50, 30, 2, "", '5'},
+        {0, 30, 2, "5", '6'},
+    };
+    for (const Case& c : cases) {
+        for (const sim::Scene& scene : {sim::Scene(), sim::Scene::chart()}) {
+            FlickerRig rig(c.mainsHz, c.framesPerSecond, scene);
+            rig.camera.light.lux = 1000;
+            std::string modes;
+            for (int frame = 0; frame < 150; ++frame) {
+                rig.reportsColourGrid = frame % c.lumaEvery == 0;
+                modes += rig.watch(1);
+            }
+            const std::string what = std::to_string(c.mainsHz) + " Hz, " + std::to_string(c.framesPerSecond) +
+                                     " frames a second, one in " + std::to_string(c.lumaEvery) + ": " + modes;
+            EXPECT_EQ(modes.find_first_of(c.never), std::string::npos) << what;
+            if (c.last != 0) {
+                EXPECT_EQ(modes.substr(120), std::string(30, c.last)) << what;
+            }
+        }
+    }
+}
+
+TEST(AeFlicker, TheFrameTimeRunsFromTheFrameThatTheEstimateComparesWith)
+{
+    enum class Frame { Detected, NoLumaMap, NoFocusGrid, TooShort, TooLong, ChosenMode, Again, OtherGrid };
+    struct Step {
+        Frame frame;
+        std::uint64_t timeUs = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps; ///< the last is detected
+        std::int64_t frameTimeUs;
+    };
+    using enum Frame;
+    const Case cases[] = {
+        {"the first frame", {{Detected, 5000}}, 0},
+        {"the next frame", {{Detected, 0}, {Detected, 33333}}, 33333},
+        {"after a frame without a luma map", {{Detected, 0}, {NoLumaMap, 33333}, {Detected, 66667}}, 66667},
+        {"after two", {{Detected, 0}, {NoLumaMap, 33333}, {NoLumaMap, 66667}, {Detected, 100000}}, 100000},
+        {"after a frame without a focus grid", {{Detected, 0}, {NoFocusGrid, 33333}, {Detected, 66667}}, 66667},
+        {"after a chosen mode", {{Detected, 0}, {ChosenMode, 33333}, {ChosenMode, 66667}, {Detected, 100000}}, 100000},
+        {"after an exposure too short to avoid flicker", {{Detected, 0}, {TooShort, 33333}, {Detected, 66667}}, 66667},
+        {"after one too long", {{Detected, 0}, {TooLong, 100000}, {Detected, 133333}}, 133333},
+        {"after the same frame again", {{Detected, 0}, {Detected, 33333}, {Again}, {Detected, 66667}}, 33334},
+        {"a time stamp that went back", {{Detected, 100000}, {Detected, 50000}}, 0},
+        {"the frame after it", {{Detected, 100000}, {Detected, 50000}, {Detected, 83333}}, 33333},
+        {"a new grid size, once compared",
+         {{Detected, 0}, {OtherGrid, 40000}, {OtherGrid, 73333}, {OtherGrid, 106667}, {OtherGrid, 140000}},
+         33333},
+    };
+    const tuning::CalibrationSet uncalibrated;
+    const aiq::GridSize maxGrid{40, 40};
+    const std::optional<aiq::ae::SensorClock> clock = aiq::ae::SensorClock::of(&kSensorTiming);
+    for (const Case& c : cases) {
+        aiq::StatisticsHandler statistics(uncalibrated, maxGrid);
+        aiq::ae::FlickerControl control(QV_AIQ_FLICKER_AUTO, aiq::PersistentData(), maxGrid);
+        const aiq::FrameStatistics* last = nullptr;
+        for (const auto [frame, timeUs] : c.steps) {
+            const int height = frame == OtherGrid ? 24 : 30;
+            std::vector<qv_aiq_color_cell> cells(std::size_t{40} * height, {120, 120, 120, 120, 0});
+            std::vector<std::int32_t> responses(cells.size(), 100);
+            const qv_aiq_color_grid colour{cells.data(), 40, static_cast<std::uint16_t>(height)};
+            const qv_aiq_focus_grid focus{40, colour.height, 16, 16, responses.data(), responses.data()};
+            const std::int32_t exposureUs = frame == TooShort ? 5000 : frame == TooLong ? 100000 : 20000;
+            qv_aiq_exposure exposure{exposureUs, 1, 1, -1, exposureUs, 0, 100};
+            const qv_aiq_ae_output ae{nullptr, &exposure};
+            const qv_aiq_frame_statistics input{timeUs, &ae, nullptr, frame == NoLumaMap ? nullptr : &colour,
+                                                frame == NoFocusGrid ? nullptr : &focus};
+            if (frame != Again)
+                last = &statistics.set(input);
+            control.modeFor(frame == ChosenMode ? QV_AIQ_FLICKER_50HZ : QV_AIQ_FLICKER_AUTO, last, clock);
+        }
+        EXPECT_EQ(control.frameTimeUs(), c.frameTimeUs) << c.what;
+    }
 }
 
 /// 60 frames of a plain grey wall under 50 Hz at 25 frames a second, where its bands stand still.

@@ -133,7 +133,8 @@ public:
     int gridHeight = sim::module::kGridHeight;
     std::vector<qv_face_record> faces; ///< in the 0..8192 space
     std::uint32_t orientation = QV_AIQ_ORIENTATION_UPRIGHT;
-    bool reportsAfOutput = false; ///< the statistics carry the last AF result, so that its assist light holds AE
+    bool reportsAfOutput = false;  ///< the statistics carry the last AF result, so that its assist light holds AE
+    bool reportsColourGrid = true; ///< false for statistics that carry only the focus grid
     qv_aiq_sensor_timing timing = kSensorTiming;
     qv_aiq_ae_settings aeSettings{QV_AIQ_FRAME_PREVIEW,
                                   QV_AIQ_FLASH_MODE_OFF,
@@ -214,7 +215,7 @@ public:
         const qv_aiq_frame_statistics input{camera.frame().timeUs,
                                             &ae,
                                             reportsAfOutput && af ? &*af : nullptr,
-                                            &color,
+                                            reportsColourGrid ? &color : nullptr,
                                             &focus,
                                             nullptr,
                                             awb ? &*awb : nullptr,
