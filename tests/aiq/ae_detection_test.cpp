@@ -238,6 +238,33 @@ TEST(AeFlicker, AChosenModeLeavesTheFramesCountedWithoutDrift)
     EXPECT_EQ(rig.watch(10), std::string(10, '6'));
 }
 
+// A host may run AE more than once on the statistics of one frame. That frame is one frame for the detector: it is
+// neither compared with itself nor counted twice among the frames without drift.
+TEST(AeFlicker, StatisticsRunTwiceAreOneFrame)
+{
+    const auto firstOf = [](const std::string& modes, char mode) {
+        return static_cast<int>(std::min(modes.find(mode), modes.size()));
+    };
+    for (const int mainsHz : {50, 0}) {
+        FlickerRig once(mainsHz, 30);
+        FlickerRig twice(mainsHz, 30);
+        std::string modesOnce;
+        std::string modesTwice;
+        for (auto* rig : {&once, &twice})
+            rig->camera.light.lux = 1000;
+        for (int frame = 0; frame < 60; ++frame) {
+            modesOnce += "-56."[once.run().flicker_mode];
+            twice.run();
+            modesTwice += "-56."[twice.runAe().flicker_mode];
+        }
+        const char expected = mainsHz == 50 ? '5' : '6';
+        const std::string what = std::to_string(mainsHz) + " Hz, once: " + modesOnce + ", twice: " + modesTwice;
+        ASSERT_LT(firstOf(modesOnce, expected), 40) << what;
+        EXPECT_NEAR(firstOf(modesTwice, expected), firstOf(modesOnce, expected), 3) << what;
+        EXPECT_EQ(modesTwice.substr(40), std::string(20, expected)) << what;
+    }
+}
+
 TEST(AeFlicker, FramesWithoutALumaMapAreNoFramesOfTheRate)
 {
     // The two-frame estimate compares only frames with a luma map. At 30 frames a second 50 Hz bands drift from one
