@@ -41,6 +41,7 @@ HRESULT CRawInput::ProcessSample(IMFSample* sample)
     FrameSize size;
     QV_RETURN_IF_FAILED(getFrameSize(currentType(), size));
     QV_RETURN_IF_FAILED(checkSample(sample));
+    control_.controller().onVideoFrame();
 
     const std::vector<std::uint8_t> makernote = control_.controller().PrepareRawMakernote(size.width, size.height);
     ComPtr<IMFSample> annotated;
