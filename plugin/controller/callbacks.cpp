@@ -65,12 +65,22 @@ void C3AWorkQueueAsyncCallback::Stop()
     states_.fill(State::Stopped);
     retry_.cancel();
     nextRetry_ = kFirstRetry;
+    stranded_ = false;
 }
 
 HRESULT C3AWorkQueueAsyncCallback::watchAgain()
 {
     const ScopedLock items(itemLock_);
     return watchRefused();
+}
+
+void C3AWorkQueueAsyncCallback::watchIfStranded()
+{
+    // A stale answer costs one chance: the next one reads it anew.
+    if (!stranded_.load(std::memory_order_relaxed))
+        return;
+    const ScopedLock items(itemLock_);
+    watchRefused();
 }
 
 HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)
@@ -81,8 +91,10 @@ HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)
     if (SUCCEEDED(result)) {
         if (std::exchange(state, State::Armed) == State::Refused)
             traceProgress("3A: driver event %u is watched again", static_cast<unsigned>(index));
-        if (std::ranges::count(states_, State::Refused) == 0)
+        if (std::ranges::count(states_, State::Refused) == 0) {
             nextRetry_ = kFirstRetry;
+            stranded_ = false;
+        }
         return result;
     }
     item.key = 0;
@@ -115,11 +127,14 @@ void C3AWorkQueueAsyncCallback::scheduleRetry()
         result = invokeAfter(nextRetry_, retry_.result.Get(), &retry_.key);
     if (SUCCEEDED(result)) {
         nextRetry_ = std::min(2 * nextRetry_, kLongestRetry);
-    } else {
-        // The next event or control tries again.
-        retry_.key = 0;
-        retry_.result.Reset();
+        stranded_ = false;
+        return;
     }
+    // The next event, control or frame tries again. Once for each time that the retries are lost.
+    retry_.key = 0;
+    retry_.result.Reset();
+    if (!stranded_.exchange(true))
+        traceFailure("3A: cannot schedule the retry of the refused waits: 0x%08lX", result);
 }
 
 HRESULT C3AWorkQueueAsyncCallback::dispatch(IMFAsyncResult& result)

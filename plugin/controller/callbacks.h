@@ -9,6 +9,7 @@
 #include "plugin/platform/critical_section.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -47,7 +48,9 @@ private:
 ///
 /// The platform may refuse a wait when it runs short of threads or memory. Such an event is waited for again at the
 /// next chance: when another event or a retry comes, or when a control asks. The retries come on their own for as long
-/// as it runs, each twice as late as the one before, until they are kLongestRetry apart.
+/// as it runs, each twice as late as the one before, until they are kLongestRetry apart. The platform may refuse the
+/// retry's own timer too: then nothing would come on its own, and the owner's regular work, such as its frames, gives
+/// the chance through watchIfStranded.
 class C3AWorkQueueAsyncCallback final : public CPluginAsyncCallback {
 public:
     struct Watch {
@@ -68,6 +71,9 @@ public:
     /// Waits again for the events whose wait the platform refused. S_OK once every event is watched, else why one
     /// is not. It takes no lock but its own, so any thread may call it at any time.
     HRESULT watchAgain();
+    /// Waits again for the refused events, and schedules their retry anew, when the platform refused their last retry.
+    /// Otherwise it is a check alone, with no lock and no call of the platform, so that it can come with every frame.
+    void watchIfStranded();
 
 private:
     enum class State { Stopped, Armed, Running, Refused };
@@ -86,6 +92,9 @@ private:
     std::array<State, 3> states_{State::Stopped, State::Stopped, State::Stopped};
     Item retry_;
     std::chrono::milliseconds nextRetry_ = kFirstRetry; ///< back to the first once every event is watched
+    /// An event is refused and no retry is pending, for the platform refused the retry's timer. Written under
+    /// itemLock_; read without it by watchIfStranded, which looks again under the lock.
+    std::atomic<bool> stranded_{false};
 };
 
 enum class Timer { Focus, Exposure, Region };

@@ -26,6 +26,8 @@ HRESULT CVideoInput::ProcessSample(IMFSample* sample)
 {
     QV_RETURN_IF_FAILED(checkSample(sample));
     output_.hold(sample);
+    // The frames come for as long as the camera runs, even when the platform gives the controller no chance of its own.
+    control_.controller().onVideoFrame();
     // Whatever becomes of the faces, the frame goes on.
     if (CAdvCIFace* face = control_.face(); face && pin_.streamId == 0)
         comGuarded([&] { return face->ProcessPreview(sample); });
@@ -39,6 +41,7 @@ HRESULT CRawInput::ProcessSample(IMFSample* sample)
     FrameSize size;
     QV_RETURN_IF_FAILED(getFrameSize(currentType(), size));
     QV_RETURN_IF_FAILED(checkSample(sample));
+    control_.controller().onVideoFrame();
 
     const std::vector<std::uint8_t> makernote = control_.controller().PrepareRawMakernote(size.width, size.height);
     ComPtr<IMFSample> annotated;

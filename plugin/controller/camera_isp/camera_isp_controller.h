@@ -24,6 +24,7 @@ public:
     HRESULT SelectColorEffect(std::uint32_t) override { return refuse(); }
 
     void SetStillMediaType(const GUID&, IMFMediaType*) override {}
+    void onVideoFrame() override {}
     void SetFaces(const qv_face_list&) override {}
     bool IsStreamActive() override { return false; }
 

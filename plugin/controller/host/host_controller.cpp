@@ -112,6 +112,12 @@ void CAdvCI3A::onTimeout(Timer timer)
     }
 }
 
+void CAdvCI3A::onVideoFrame()
+{
+    if (eventCallback_)
+        eventCallback_->watchIfStranded();
+}
+
 void CAdvCI3A::SetFaces(const qv_face_list& faces)
 {
     const ScopedLock lock(shared_.lock);

@@ -29,6 +29,7 @@ public:
     HRESULT SelectColorEffect(std::uint32_t effect) override;
 
     void SetStillMediaType(const GUID& category, IMFMediaType* type) override;
+    void onVideoFrame() override;
     void SetFaces(const qv_face_list& faces) override;
     bool IsStreamActive() override;
 
@@ -83,6 +84,8 @@ private:
     bool paused_ = true; ///< until a stream is configured
 
     DriverEvents events_{shared_.driver};
+    /// Set once, by the first StartCallbacks, before the control is shared with any pin, and kept until destruction:
+    /// the pins' threads read it without a lock.
     ComPtr<C3AWorkQueueAsyncCallback> eventCallback_;
 };
 

@@ -172,6 +172,105 @@ TEST(EventCallback, ArmsNothingAgainOnceAHandlerHasStoppedIt)
     }
 }
 
+// A handler that starts the callback anew on its own thread leaves each event with one wait, not the one that it
+// handled with two.
+TEST(EventCallback, LeavesEachEventWatchedOnceAfterAHandlerStartedItAnew)
+{
+    const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+    WatchedEvents watched(false);
+    ComPtr<C3AWorkQueueAsyncCallback> callback;
+    watched.watches[1].handler = [&] {
+        callback->Stop();
+        EXPECT_EQ(callback->Start(), S_OK);
+    };
+    callback = makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watched.watches);
+    ASSERT_EQ(callback->Start(), S_OK);
+    for (int firing = 0; firing < 2; ++firing) {
+        SetEvent(watched.events[1].get());
+        time->runSignalled(std::span(&watched.handles[1], 1));
+        EXPECT_EQ(time->waitingItems(), 3u) << "firing " << firing;
+    }
+    callback->Stop();
+    EXPECT_EQ(time->waitingItems(), 0u);
+}
+
+// The platform refuses every wait and then the retry's own timer, so that nothing would come on its own. Each frame's
+// chance watches the events again, and schedules their retry anew, but only while nothing else would.
+TEST(EventCallback, AFrameWatchesAgainWhenTheRetryWasRefusedToo)
+{
+    const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));
+    WatchedEvents watched(true);
+    const auto callback =
+        makeComObject<C3AWorkQueueAsyncCallback>(MFASYNC_CALLBACK_QUEUE_MULTITHREADED, 0, watched.watches);
+    ASSERT_EQ(callback->Start(), S_OK);
+    Traces traces;
+    const auto retryTraces = [&] {
+        return std::ranges::count_if(traces.failures,
+                                     [](const std::string& line) { return line.find("retry") != std::string::npos; });
+    };
+    const auto retries = [&] { return time->pendingItems() - time->waitingItems(); };
+    const auto expectNoCallAtAFrame = [&](const char* when) {
+        const int waits = time->calls(Call::Wait);
+        const int timers = time->calls(Call::Timer);
+        callback->watchIfStranded();
+        EXPECT_EQ(time->calls(Call::Wait), waits) << when;
+        EXPECT_EQ(time->calls(Call::Timer), timers) << when;
+    };
+    expectNoCallAtAFrame("nothing refused");
+
+    time->refuse(Call::Wait, 1, 1'000'000);
+    time->refuse(Call::Timer, 1, 1'000'000);
+    time->runSignalled(watched.handles);
+    ASSERT_EQ(time->waitingItems(), 0u);
+    ASSERT_EQ(retries(), 0u) << "every retry was refused";
+    const int waitsTried = time->calls(Call::Wait);
+    time->advanceTo(time->now() + 1h);
+    EXPECT_EQ(time->calls(Call::Wait), waitsTried) << "nothing comes on its own";
+
+    // The first frame finds the timer refused once more; the second schedules the retry, which goes on on its own.
+    time->refuse(Call::Timer, 1, 1);
+    callback->watchIfStranded();
+    EXPECT_EQ(time->calls(Call::Wait), waitsTried + 3);
+    EXPECT_EQ(time->calls(Call::Timer), 1);
+    EXPECT_EQ(retries(), 0u);
+    callback->watchIfStranded();
+    EXPECT_EQ(time->calls(Call::Timer), 2);
+    EXPECT_EQ(retries(), 1u);
+    expectNoCallAtAFrame("a retry is pending");
+    EXPECT_EQ(retryTraces(), 1) << "traced once for each loss";
+    time->advanceTo(time->now() + 1min);
+    EXPECT_EQ(retries(), 1u);
+
+    // Lost again, while the platform comes back: the next frame hears the driver again.
+    time->refuse(Call::Timer, 1, 1);
+    time->advanceTo(time->now() + C3AWorkQueueAsyncCallback::kLongestRetry);
+    ASSERT_EQ(retries(), 0u);
+    time->refuse(Call::Wait, 0);
+    time->advanceTo(time->now() + 1h);
+    EXPECT_EQ(time->waitingItems(), 0u);
+    callback->watchIfStranded();
+    EXPECT_EQ(time->waitingItems(), 3u);
+    EXPECT_EQ(retries(), 0u) << "no retry when all are watched";
+    expectNoCallAtAFrame("all watched");
+    EXPECT_EQ(retryTraces(), 2);
+    EXPECT_EQ(traces.progress.size(), 3u) << "each event watched again";
+
+    for (const UniqueHandle& event : watched.events)
+        SetEvent(event.get());
+    time->runSignalled(watched.handles);
+    EXPECT_EQ(watched.handled, (std::array{2, 2, 2}));
+
+    // A frame after Stop arms nothing, even when the callback stopped stranded.
+    time->refuse(Call::Wait, 1, 1'000'000);
+    time->refuse(Call::Timer, 1, 1'000'000);
+    for (const UniqueHandle& event : watched.events)
+        SetEvent(event.get());
+    time->runSignalled(watched.handles);
+    ASSERT_EQ(time->waitingItems() + time->pendingItems(), 0u);
+    callback->Stop();
+    expectNoCallAtAFrame("stopped");
+}
+
 TEST(TimerCallback, ARefusedTimerExpiresAtTheNextChanceAndOnlyOnce)
 {
     const auto time = sim::SteppedTime::takeOver(GetModuleHandleW(nullptr));

@@ -50,6 +50,7 @@ public:
     HRESULT SelectColorEffect(std::uint32_t effect) override { return effect_ = effect, S_OK; }
 
     void SetStillMediaType(const GUID&, IMFMediaType*) override {}
+    void onVideoFrame() override { ++script.videoFrames; }
     void SetFaces(const qv_face_list& faces) override { script.steeringFaces = faces.count; }
     bool IsStreamActive() override { return script.streamActive; }
     void DumpCapture(std::int64_t, std::uint32_t stillCount) override { script.dumpNumbers.push_back(stillCount); }

@@ -41,6 +41,7 @@ struct Script {
     std::vector<std::string> events; ///< of the controller's and the face session's lives, in order
     qv::plugin::ControlOwner* owner = nullptr;
     int steeringFaces = -1;
+    int videoFrames = 0; ///< that the controller was told of
     int maxFaces = -1;
     FrameBytes analysedLuma;
     std::vector<std::uint32_t> dumpNumbers;

@@ -122,6 +122,7 @@ TEST(Video, PassesAsTheSameObjectAndRawFramesGainTheirMakernote)
     }
     EXPECT_EQ(raw.push(sim::makeSample(frame)), S_OK);
     EXPECT_EQ(raw.push(sim::makeSample(frame)), MF_E_NOTACCEPTING);
+    EXPECT_EQ(script.videoFrames, 4) << "each frame that a pin took tells the controller once";
 }
 
 TEST(Video, FacesSteerAreReportedOrAreDrawnAsRequested)

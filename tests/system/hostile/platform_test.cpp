@@ -259,5 +259,44 @@ TEST(HostilePlatform, HearsItsDriverAgainOnItsOwnHoweverLongItWasRefused)
     expectCleanEnd(rig);
 }
 
+// A host that only previews, on a platform that refuses every wait and then the timer of their retry too, so that no
+// retry is left to come. The frames that go through the preview pin give the camera its chance: the first after the
+// platform's coming back hears the driver again.
+TEST(HostilePlatform, HearsItsDriverAgainAtTheNextFrameWhenItsRetryWasRefusedToo)
+{
+    CameraRig rig(smallCamera());
+    startAfresh(rig);
+    const auto preview = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            rig.step();
+            rig.picture();
+        }
+    };
+    // Any timer of the camera's own has expired by then.
+    const auto retries = [&] { return rig.time().pendingItems() - rig.time().waitingItems(); };
+    preview(2);
+    rig.wait(30s);
+    ASSERT_EQ(retries(), 0u);
+
+    rig.time().refuse(Call::Wait, 1, 1'000'000);
+    rig.time().refuse(Call::Timer, 1, 1'000'000);
+    rig.send(Notification(notify::kAeTrigger, 1));
+    rig.send(procAmp(KSPROPERTY_VIDEOPROCAMP_HUE, 0));
+    preview(3);
+    ASSERT_EQ(rig.time().waitingItems(), 0u);
+    ASSERT_EQ(retries(), 0u);
+    rig.wait(1min);
+
+    rig.time().refuse(Call::Wait, 0);
+    rig.time().refuse(Call::Timer, 0);
+    rig.wait(10min);
+    ASSERT_EQ(rig.time().waitingItems(), 0u) << "something else woke it";
+    preview(1);
+    EXPECT_EQ(rig.time().waitingItems(), 3u);
+    EXPECT_EQ(retries(), 0u);
+    expectResponsive(rig);
+    expectCleanEnd(rig);
+}
+
 } // namespace
 } // namespace sim
