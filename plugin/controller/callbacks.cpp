@@ -80,7 +80,8 @@ void C3AWorkQueueAsyncCallback::watchIfStranded()
     if (!stranded_.load(std::memory_order_relaxed))
         return;
     const ScopedLock items(itemLock_);
-    watchRefused();
+    if (stranded_)
+        watchRefused();
 }
 
 HRESULT C3AWorkQueueAsyncCallback::arm(std::size_t index)

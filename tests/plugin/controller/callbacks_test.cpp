@@ -267,6 +267,7 @@ TEST(EventCallback, AFrameWatchesAgainWhenTheRetryWasRefusedToo)
         SetEvent(event.get());
     time->runSignalled(watched.handles);
     ASSERT_EQ(time->waitingItems() + time->pendingItems(), 0u);
+    EXPECT_EQ(retryTraces(), 3) << "a loss after the recovery is traced anew";
     callback->Stop();
     expectNoCallAtAFrame("stopped");
 }

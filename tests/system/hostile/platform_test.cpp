@@ -278,6 +278,18 @@ TEST(HostilePlatform, HearsItsDriverAgainAtTheNextFrameWhenItsRetryWasRefusedToo
     rig.wait(30s);
     ASSERT_EQ(retries(), 0u);
 
+    // While a retry is on its way, the frames leave the waits to it.
+    rig.time().refuse(Call::Wait, 1, 1'000'000);
+    rig.step();
+    ASSERT_EQ(retries(), 1u);
+    const int tried = rig.time().calls(Call::Wait);
+    for (int frame = 0; frame < 3; ++frame)
+        rig.picture();
+    EXPECT_EQ(rig.time().calls(Call::Wait), tried) << "a frame tried the waits while a retry was pending";
+    rig.time().refuse(Call::Wait, 0);
+    rig.wait(1s);
+    ASSERT_EQ(rig.time().waitingItems(), 3u);
+
     rig.time().refuse(Call::Wait, 1, 1'000'000);
     rig.time().refuse(Call::Timer, 1, 1'000'000);
     rig.send(Notification(notify::kAeTrigger, 1));
