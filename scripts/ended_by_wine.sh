@@ -14,7 +14,14 @@ ended_by_wine() {
         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { test = $4; next }
         /^[0-9]+% tests passed/ { test = "" }
         test != "" && /^\[  PASSED  \] [1-9]/ { passed[test] = 1 }
-        test != "" && /^\[  FAILED  \] / { asserted[test] = 1 }
+        # Whatever ended the test, its own report of a failure stands. gtest writes "FILE:LINE: Failure" (or
+        # "unknown file: Failure" and the exception, for one thrown) the moment an expectation, an assertion or a
+        # thrown exception fails, but "[  FAILED  ]" only once the test has ended, which it may never reach when Wine
+        # ends it. A failure can also come after the summary, from a thread that outlived the test.
+        test != "" && (/: Failure\r?$/ || /^\[  FAILED  \] / || /^\[ FATAL \] / ||
+                       /^(C\+\+ exception with description |Unknown C\+\+ exception thrown in )/) {
+            asserted[test] = 1
+        }
         # Wine may write its own line in the middle of the report.
         test != "" && /^Fault 0x/ {
             faults[test]++

@@ -18,7 +18,19 @@ running='[ RUN      ] Soak.RunsForLong'
 passed='[       OK ] Soak.RunsForLong (1234 ms)
 [==========] 1 test from 1 test suite ran. (1234 ms total)
 [  PASSED  ] 1 test.'
-asserted='[  FAILED  ] Soak.RunsForLong (1234 ms)'
+# gtest reports a failed expectation, an assertion or a thrown exception the moment it fails, and the test's end only
+# when it comes; an end of Wine's may come in between.
+expectation='tests/system/soak_test.cpp:120: Failure
+Expected: (retries) <= (kMostRetries), actual: 14 vs 13'
+exception='unknown file: Failure
+C++ exception with description "vector::_M_range_check: __n (which is 3) >= this->size() (which is 3)" thrown in the test body.'
+failed='[  FAILED  ] Soak.RunsForLong (1234 ms)
+[==========] 1 test from 1 test suite ran. (1234 ms total)
+[  PASSED  ] 0 tests.
+[  FAILED  ] 1 test, listed below:
+[  FAILED  ] Soak.RunsForLong
+
+ 1 FAILED TEST'
 # The backtrace that scripts/wine writes when a thread of Wine's faults in its own code on the way out.
 unix_fault="Wine's process faulted outside every Windows handler; the thread that faulted:"
 top='#0  0xf7d5e7a4 in pthread_getspecific () from /lib/i386-linux-gnu/libc.so.6'
@@ -116,8 +128,19 @@ $fault
 $caller
 Fault 0xC0000005 at system_soak_test.exe+0x1f2a3 writing 0x00000000
   called from system_soak_test.exe+0x1e000"
-check not Failed "Wine's fault after a failed assertion" "$running
-$asserted
+check not Failed "Wine's fault after a failed expectation" "$running
+$expectation
+$fault
+$caller
+$callers
+$unhandled"
+check not Failed "Wine's fault after a thrown exception" "$running
+$exception
+$fault
+$caller"
+check not Failed "Wine's fault after the test failed" "$running
+$expectation
+$failed
 $fault
 $caller"
 check not Failed "a division by zero" "$running
@@ -127,6 +150,20 @@ wine: Unhandled division by zero at address 004015CE (thread 00d8), starting deb
 
 check again SEGFAULT "Wine's fault in its own code after the test passed" "$running
 $passed
+$unix_fault
+$top
+$next_to_top
+$below"
+check not SEGFAULT "that fault after the test failed" "$running
+$expectation
+$failed
+$unix_fault
+$top
+$next_to_top
+$below"
+check not SEGFAULT "that fault after a failure from a thread that outlived the test" "$running
+$passed
+$expectation
 $unix_fault
 $top
 $next_to_top
@@ -155,9 +192,12 @@ Wine's process faulted outside every Windows handler, and left no core here"
 check again 'Subprocess killed' "a kill after the test passed" "$running
 $passed"
 check not 'Subprocess killed' "a kill before the test passed" "$running"
-check not 'Subprocess killed' "a kill after a failed assertion" "$running
-$asserted
-$passed"
+check not 'Subprocess killed' "a kill after the test failed" "$running
+$expectation
+$failed"
+check not 'Subprocess killed' "a kill after a failure from a thread that outlived the test" "$running
+$passed
+$expectation"
 check not Failed "a failure by the exit status after the test passed" "$running
 $passed"
 
