@@ -52,8 +52,9 @@ public:
     /// Learns the frame that an HDR capture will take, from the image pin's type. Other pins are ignored.
     virtual void SetStillMediaType(const GUID& category, IMFMediaType* type) = 0;
 
-    /// A frame went through a video pin. It gives the driver's events a chance to be watched again when the platform
-    /// refused both their waits and the timer that retries them; otherwise it is a check alone, and takes no lock.
+    /// A frame went through a transform's video or raw pin. It gives the driver's events a chance to be watched again
+    /// when the platform refused both their waits and the timer that retries them; otherwise it is a check alone, and
+    /// takes no lock.
     virtual void onVideoFrame() = 0;
     /// Faces of a preview frame, in its pixels. They count only while the driver asks for face priority.
     virtual void SetFaces(const qv_face_list& faces) = 0;

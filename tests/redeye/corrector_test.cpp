@@ -227,7 +227,7 @@ struct Harm {
 };
 
 // Skin, dark pupils and brown or hazel irises pass the seed search's test for red, and the stages find a "pupil" in
-// many such eyes. This prints the figures that the README quotes, and holds them.
+// many such eyes. This prints its part of the count of other eyes on docs/limits.md, and holds it.
 TEST(RedEyeSweep, LeavesNoisyEyesThatAreNotRedAlone)
 {
     const struct {

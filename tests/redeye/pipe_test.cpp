@@ -308,7 +308,7 @@ double discRedness(const sim::Picture& picture, float centreX, float centreY, fl
 }
 
 // Real photographs: a still without red eyes must come back as it was, and red pupils must lose their red. The
-// figures are printed for the README; the bounds hold what was measured, so that a change for the worse shows.
+// figures are printed for docs/limits.md; the bounds hold what was measured, so that a change for the worse shows.
 TEST(RedEyePipe, LeavesPlainPhotographsAloneAndCorrectsRedPupils)
 {
     const std::string folder = QV_PHOTOGRAPHS "/redeye/";

@@ -310,5 +310,42 @@ TEST(HostilePlatform, HearsItsDriverAgainAtTheNextFrameWhenItsRetryWasRefusedToo
     expectCleanEnd(rig);
 }
 
+// The same platform under the Kernel Streaming proxy, where no frame passes through the plug-in: the camera stays deaf
+// after the platform has come back, frames or not, until an application sets one of its controls.
+TEST(HostilePlatform, UnderTheKsProxyHearsItsDriverAgainAtTheNextControlWhenItsRetryWasRefusedToo)
+{
+    RigSetup setup = smallCamera();
+    setup.open = false;
+    CameraRig rig(setup);
+    auto proxy = make<KsProxy>(&rig.driver());
+    ASSERT_EQ(proxy->aggregate(rig.library().classObject(CLSID_KSPlugin).Get()), S_OK);
+    startAfresh(rig);
+    rig.step(2);
+    rig.wait(30s);
+    const auto retries = [&] { return rig.time().pendingItems() - rig.time().waitingItems(); };
+    ASSERT_EQ(retries(), 0u);
+
+    rig.time().refuse(Call::Wait, 1, 1'000'000);
+    rig.time().refuse(Call::Timer, 1, 1'000'000);
+    rig.send(Notification(notify::kAeTrigger, 1));
+    rig.send(procAmp(KSPROPERTY_VIDEOPROCAMP_HUE, 0));
+    rig.step(3);
+    ASSERT_EQ(rig.time().waitingItems(), 0u);
+    ASSERT_EQ(retries(), 0u);
+
+    rig.time().refuse(Call::Wait, 0);
+    rig.time().refuse(Call::Timer, 0);
+    rig.wait(10min);
+    rig.step(30);
+    ASSERT_EQ(rig.time().waitingItems(), 0u) << "something else woke it";
+    auto exposure = query<qv::plugin::IAdvCIAEControl>(proxy->identity(), qv::plugin::IID_IAdvCIAEControl);
+    EXPECT_EQ(exposure->SetExposureMode(qv::plugin::ExposureMode::Auto), S_OK);
+    EXPECT_EQ(rig.time().waitingItems(), 3u);
+    expectResponsive(rig);
+    exposure.Reset();
+    proxy.Reset();
+    expectCleanEnd(rig);
+}
+
 } // namespace
 } // namespace sim
