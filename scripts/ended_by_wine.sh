@@ -17,7 +17,8 @@ ended_by_wine() {
         # Whatever ended the test, its own report of a failure stands. gtest writes "FILE:LINE: Failure" (or
         # "unknown file: Failure" and the exception, for one thrown) the moment an expectation, an assertion or a
         # thrown exception fails, but "[  FAILED  ]" only once the test has ended, which it may never reach when Wine
-        # ends it. A failure can also come after the summary, from a thread that outlived the test.
+        # ends it. A failure can also come after the summary, from a thread that outlived the test. "[ FATAL ]" is
+        # an error of gtest itself, before it aborts: a failure on a new thread, in a process out of threads, ends so.
         test != "" && (/: Failure\r?$/ || /^\[  FAILED  \] / || /^\[ FATAL \] / ||
                        /^(C\+\+ exception with description |Unknown C\+\+ exception thrown in )/) {
             asserted[test] = 1

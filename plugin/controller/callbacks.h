@@ -48,10 +48,11 @@ private:
 ///
 /// The platform may refuse a wait when it runs short of threads or memory. Such an event is waited for again at the
 /// next chance: when another event or a retry comes, or when a control asks. The retries come on their own for as long
-/// as it runs, each twice as late as the one before, until they are kLongestRetry apart. The platform may refuse the
-/// retry's own timer too: then nothing would come on its own, and a frame gives the chance through watchIfStranded.
-/// Frames come only under the capture pipeline, through its transforms' video and raw pins. The control that the Kernel
-/// Streaming proxy hosts sees none, and has no regular work of its own: there the chance waits for a control to ask.
+/// as it runs, each twice as late as the one before, until they are kLongestRetry apart. The platform may refuse every
+/// wait and the retry's own timer too: then nothing would come on its own, and a frame gives the chance through
+/// watchIfStranded. Frames come only under the capture pipeline, through its transforms' video and raw pins. The
+/// control that the Kernel Streaming proxy hosts sees none, and has no regular work of its own: there the chance waits
+/// for a control to ask.
 class C3AWorkQueueAsyncCallback final : public CPluginAsyncCallback {
 public:
     struct Watch {

@@ -23,7 +23,12 @@ passed='[       OK ] Soak.RunsForLong (1234 ms)
 expectation='tests/system/soak_test.cpp:120: Failure
 Expected: (retries) <= (kMostRetries), actual: 14 vs 13'
 exception='unknown file: Failure
-C++ exception with description "vector::_M_range_check: __n (which is 3) >= this->size() (which is 3)" thrown in the test body.'
+C++ exception with description "vector::_M_range_check: __n (which is 3) >= this->size() (which is 3)" thrown in '\
+'the test body.'
+# An expectation that fails on a thread new to gtest, in a process out of threads: gtest cannot start the thread that
+# watches the new one's storage, and says so on its way to abort, before it can report the failure itself.
+fatal='[ FATAL ] /usr/src/googletest/googletest/src/gtest-port.cc:603:: Condition watcher_thread != nullptr failed. '\
+'CreateThread failed with error 8.'
 failed='[  FAILED  ] Soak.RunsForLong (1234 ms)
 [==========] 1 test from 1 test suite ran. (1234 ms total)
 [  PASSED  ] 0 tests.
@@ -138,6 +143,10 @@ check not Failed "Wine's fault after a thrown exception" "$running
 $exception
 $fault
 $caller"
+check not Failed "Wine's fault after gtest's own fatal error" "$running
+$fatal
+$fault
+$caller"
 check not Failed "Wine's fault after the test failed" "$running
 $expectation
 $failed
@@ -198,6 +207,9 @@ $failed"
 check not 'Subprocess killed' "a kill after a failure from a thread that outlived the test" "$running
 $passed
 $expectation"
+check not 'Subprocess killed' "a kill after gtest's own fatal error, from a thread that outlived the test" "$running
+$passed
+$fatal"
 check not Failed "a failure by the exit status after the test passed" "$running
 $passed"
 
