@@ -18,14 +18,25 @@ function(qv_add_library name)
     endif()
 endfunction()
 
-# qv_arithmetic_sources(<pattern>...): files of tight loops over samples, made bearable under the sanitizers.
-# They keep every check, but inline accessors that their checks make look large. The fuzzer follows their branches
-# without recording what they compare, which would take half its time and tell it nothing about the input's bytes.
-function(qv_arithmetic_sources)
+# qv_inlined_sources(<pattern>...): files whose loops go through accessors that the checks make look large, so that
+# -O1 would call them out of line. Under the sanitizers they are inlined and keep every check: the checks of the
+# undefined behaviour sanitizer and of the library's assertions are in the code before it is inlined, and coverage
+# and the address sanitizer instrument it afterwards.
+function(qv_inlined_sources)
     if(QV_CHECKS STREQUAL "sanitize")
         qv_sources(sources ${ARGN})
-        set_property(SOURCE ${sources} APPEND PROPERTY COMPILE_OPTIONS
-                     -mllvm -inline-threshold=1000 -fno-sanitize-coverage=trace-cmp)
+        set_property(SOURCE ${sources} APPEND PROPERTY COMPILE_OPTIONS -mllvm -inline-threshold=1000)
+    endif()
+endfunction()
+
+# qv_arithmetic_sources(<pattern>...): files of tight loops over samples, made bearable under the sanitizers.
+# They are inlined as above. The fuzzer follows their branches without recording what they compare, which would take
+# half its time and tell it nothing about the input's bytes.
+function(qv_arithmetic_sources)
+    qv_inlined_sources(${ARGN})
+    if(QV_CHECKS STREQUAL "sanitize")
+        qv_sources(sources ${ARGN})
+        set_property(SOURCE ${sources} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
     endif()
 endfunction()
 

@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "each kind for each light, and prints for each camera the error of the white point in degrees of hue and of the\n"
     "colour temperature in mired: median, 95th percentile and worst, for the library and three classic estimators.\n"
     "The surfaces default to surfaces.json in the folder above the first camera's; the observer (cmf_1931.json) and\n"
-    "the tungsten lamp (studio_tungsten.json) are read from the surfaces' folder. Scenes run on --jobs threads\n"
+    "the tungsten lamp (studio_tungsten.json) are read from the surfaces' folder. Scenes run in --jobs processes\n"
     "(4 by default); the figures do not depend on their number.\n";
 
 bool parseCount(const char* text, std::uint64_t& value)

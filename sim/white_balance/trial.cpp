@@ -7,14 +7,27 @@
 #include <qv/aiq.h>
 #include <qv/cmc.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <stdexcept>
-#include <thread>
+#include <type_traits>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define QV_LEAK_CHECK
+#endif
+#endif
 
 namespace sim::white_balance {
 namespace {
@@ -382,41 +395,99 @@ double Run::mired(Method method) const
     return kelvin > 0 ? std::abs(1e6 / kelvin - 1e6 / outcome.kelvin) : 1e6;
 }
 
+namespace {
+
+/// What the workers of runScenes share with the process that started them. Outcomes follow it in the same memory.
+struct Board {
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::array<char, 512> failure{}; ///< why the first run that failed did, ended by a zero
+};
+static_assert(std::is_trivially_copyable_v<Outcome>, "a worker hands outcomes back by writing them");
+
+/// Memory that a forked process shares with its parent.
+class SharedMemory {
+public:
+    explicit SharedMemory(std::size_t bytes)
+        : bytes_(bytes), address_(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+        if (address_ == MAP_FAILED)
+            throw std::runtime_error("no memory to share with the workers");
+    }
+    ~SharedMemory() { munmap(address_, bytes_); }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    std::byte* data() const { return static_cast<std::byte*>(address_); }
+
+private:
+    std::size_t bytes_;
+    void* address_;
+};
+
+/// Takes runs from the board until none is left or one has failed; returns the exit status of a worker.
+int work(const Trial& trial, const std::vector<Light>& lights, const std::vector<Run>& runs,
+         const std::vector<std::uint64_t>& seeds, Board& board, Outcome* outcomes)
+{
+    for (std::size_t i = board.next++; i < runs.size() && !board.failed; i = board.next++) {
+        try {
+            outcomes[i] = trial.run(runs[i].kind, lights[runs[i].light], seeds[i]);
+        } catch (const std::exception& failure) {
+            if (!board.failed.exchange(true))
+                std::snprintf(board.failure.data(), board.failure.size(), "%s", failure.what());
+        }
+    }
+#ifdef QV_LEAK_CHECK
+    // A worker ends without running exit's handlers, so the leak check that they would make is made here.
+    if (__lsan_do_recoverable_leak_check() != 0)
+        return 1;
+#endif
+    return 0;
+}
+
+} // namespace
+
+// The workers are processes rather than threads. Under the sanitizers, the fuzzed libraries count every branch taken
+// in counters that all threads of a process share, and four threads writing the same bytes spent three times the
+// processor time of one. A worker process has counters of its own.
 std::vector<Run> runScenes(const Trial& trial, const std::vector<SceneKind>& kinds, const std::vector<Light>& lights,
                            int scenes, std::uint64_t seed, unsigned jobs)
 {
     std::vector<Run> runs;
-    std::vector<int> sceneOfRun;
+    std::vector<std::uint64_t> seeds;
     for (const SceneKind kind : kinds)
         for (int light = 0; light < static_cast<int>(lights.size()); ++light)
             for (int scene = 0; scene < scenes; ++scene) {
                 runs.push_back({kind, light});
-                sceneOfRun.push_back(scene);
+                seeds.push_back(sceneSeed(seed, kind, light, scene));
             }
 
-    std::atomic<std::size_t> next = 0;
-    std::atomic<bool> failed = false;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < runs.size() && !failed; i = next++) {
-            Run& run = runs[i];
-            try {
-                run.outcome =
-                    trial.run(run.kind, lights[run.light], sceneSeed(seed, run.kind, run.light, sceneOfRun[i]));
-            } catch (...) {
-                if (!failed.exchange(true))
-                    failure = std::current_exception();
-            }
+    const SharedMemory memory(sizeof(Board) + sizeof(Outcome) * runs.size());
+    Board& board = *new (memory.data()) Board;
+    auto* outcomes = reinterpret_cast<Outcome*>(memory.data() + sizeof(Board));
+    std::uninitialized_default_construct_n(outcomes, runs.size());
+    std::vector<pid_t> workers;
+    for (unsigned job = 0; job < std::max(jobs, 1U); ++job) {
+        const pid_t worker = fork();
+        if (worker == 0)
+            _exit(work(trial, lights, runs, seeds, board, outcomes));
+        if (worker < 0) {
+            board.failed = true;
+            break;
         }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned job = 1; job < jobs; ++job)
-            workers.emplace_back(work);
-        work();
+        workers.push_back(worker);
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    bool lost = workers.empty();
+    for (const pid_t worker : workers) {
+        int status = 0;
+        lost |= waitpid(worker, &status, 0) != worker || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    if (board.failure[0] != '\0')
+        throw std::runtime_error(board.failure.data());
+    if (lost || board.failed || board.next < runs.size())
+        throw std::runtime_error("a worker running the scenes failed or could not start");
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        runs[i].outcome = outcomes[i];
     return runs;
 }
 

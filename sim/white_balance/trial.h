@@ -96,7 +96,7 @@ struct Run {
     double mired(Method method) const; ///< of the reported or nearest temperature
 };
 
-/// Runs `scenes` scenes of each kind and light on `jobs` threads, in the order of kinds, then lights.
+/// Runs `scenes` scenes of each kind and light in `jobs` processes, in the order of kinds, then lights.
 std::vector<Run> runScenes(const Trial& trial, const std::vector<SceneKind>& kinds, const std::vector<Light>& lights,
                            int scenes, std::uint64_t seed, unsigned jobs);
 
