@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -404,6 +405,8 @@ struct Board {
     std::array<char, 512> failure{}; ///< why the first run that failed did, ended by a zero
 };
 static_assert(std::is_trivially_copyable_v<Outcome>, "a worker hands outcomes back by writing them");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "processes share the board's counters");
+static_assert(sizeof(Board) % alignof(Outcome) == 0, "the outcomes follow the board");
 
 /// Memory that a forked process shares with its parent.
 class SharedMemory {
@@ -435,6 +438,11 @@ int work(const Trial& trial, const std::vector<Light>& lights, const std::vector
         } catch (const std::exception& failure) {
             if (!board.failed.exchange(true))
                 std::snprintf(board.failure.data(), board.failure.size(), "%s", failure.what());
+        } catch (...) {
+            // Nothing may leave a worker but its exit: it would run on as a copy of the program that started it.
+            if (!board.failed.exchange(true))
+                std::snprintf(board.failure.data(), board.failure.size(), "a run threw what is no exception");
+            return 1;
         }
     }
 #ifdef QV_LEAK_CHECK
@@ -467,6 +475,7 @@ std::vector<Run> runScenes(const Trial& trial, const std::vector<SceneKind>& kin
     auto* outcomes = reinterpret_cast<Outcome*>(memory.data() + sizeof(Board));
     std::uninitialized_default_construct_n(outcomes, runs.size());
     std::vector<pid_t> workers;
+    workers.reserve(std::max(jobs, 1U)); // nothing may throw between a fork and its wait
     for (unsigned job = 0; job < std::max(jobs, 1U); ++job) {
         const pid_t worker = fork();
         if (worker == 0)
@@ -480,7 +489,11 @@ std::vector<Run> runScenes(const Trial& trial, const std::vector<SceneKind>& kin
     bool lost = workers.empty();
     for (const pid_t worker : workers) {
         int status = 0;
-        lost |= waitpid(worker, &status, 0) != worker || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        pid_t ended = 0;
+        do
+            ended = waitpid(worker, &status, 0);
+        while (ended < 0 && errno == EINTR);
+        lost |= ended != worker || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     }
     if (board.failure[0] != '\0')
         throw std::runtime_error(board.failure.data());
